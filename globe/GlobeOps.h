@@ -1,0 +1,46 @@
+#pragma once
+// The layer engine: plain procedures working on the shared globals of
+// GlobeTypes and, through MainForm, on the main window's components.
+#include "globe/GlobeTypes.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Settings file (Orbiview.ini in AppDataPath).
+int LoadLastSphere();
+void SaveLastSphere(int Kind);
+void LoadUnitSettings();
+void SaveUnitSettings();
+
+// Status line.
+QString SphereTitle();
+void SetStatus(const QString& Text);
+void ClearStatus();
+void ShowStatusNow();
+void ShowLoadError(const QString& Msg);
+
+// Layer image cache.
+QString SphereImagePath(int Kind);
+bool IsImageFresh(int Kind);
+void LoadCachedSphere(int Kind);
+
+// Layer download and its completion.
+void CreateHttpClient();
+void FreeHttpClient();
+QString SphereUrl(int Kind);
+void load_from_internet(int pic_type);
+
+// Layer display.
+void ShowSphere(int Kind);
+void AssignSphereTags();
+int GetCurrentSphere();
+
+// Day/night view.
+QDateTime UtcNow();
+float MapRange(float v, float inLow, float inHigh, float outLow, float outHigh);
+void UpdateDayNight();
+
+// Legends.
+void CreateLegendLabels();
+int KnotsToMph(int Knots);
+void LayoutLegend(int Kind);

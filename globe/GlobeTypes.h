@@ -1,0 +1,35 @@
+#pragma once
+// State shared by the main window and the layer engine. Touched on the main
+// thread only.
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TBitmap;
+class TLabel;
+
+// The layer index: 0 temperature, 1 rain/snow, 2 wind, 3 pressure,
+// 4 temperature anomaly, 5 day/night.
+using TSphereKind = int;
+
+struct TUnitSettings {
+    bool Farenheit = false;
+    bool MPH = false;
+    bool IPH = false;
+    bool UnitsChanged = false;
+};
+
+extern TSphereKind CurrentSphere;
+extern TUnitSettings UnitSettings;
+extern QString AppDataPath;
+extern bool FirstActivate;
+// An untouched copy of the night-lights texture; the day/night view redraws from it.
+extern std::unique_ptr<TBitmap> NightBitmap;
+
+extern std::vector<TLabel*> TempsLabels;
+extern std::vector<TLabel*> RainLabels;
+extern std::vector<TLabel*> SnowLabels;
+extern std::vector<TLabel*> WindLabels;
+extern std::vector<TLabel*> PressureLabels;
+extern std::vector<TLabel*> AnomolyLabels;
+extern float DefaultLegendFontSize;

@@ -1,0 +1,66 @@
+#pragma once
+// A bitmap as the original framework offered it, on top of QImage.
+// Pixels are held as 8-bit RGBA in memory order, the layout GL takes directly.
+// Every change is recorded so a view can upload only what changed.
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TBitmap {
+public:
+    TBitmap() = default;
+    TBitmap(int width, int height);
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    static constexpr QImage::Format PixelFormat = QImage::Format_RGBA8888;
+    // Largest image a decode may allocate; larger claims fail as undecodable.
+    static constexpr int DecodeAllocationLimitMiB = 64;
+
+    int Width() const { return FImage.width(); }
+    int Height() const { return FImage.height(); }
+    bool IsEmpty() const { return FImage.isNull(); }
+    const QImage& Image() const { return FImage; }
+
+    // A new size clears every pixel to transparent.
+    void SetSize(int width, int height);
+    void SetWidth(int width) { SetSize(width, Height()); }
+    void SetHeight(int height) { SetSize(Width(), height); }
+
+    void Assign(const TBitmap& source);
+    void Assign(const QImage& image);
+    // Copies the part of rect that lies inside source to (x, y) of this bitmap.
+    void CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y);
+    // Clips rect to the bitmap and sets the columns floor(left) .. floor(right) - 1
+    // and rows floor(top) .. floor(bottom) - 1 to color (RGBA, memory order).
+    void ClearRect(const QRectF& rect, quint32 color = 0);
+
+    // Decoders throw EPlatformError and leave the bitmap as it was.
+    void LoadFromFile(const QString& path);
+    // An empty stream clears the bitmap to transparent, keeping its size.
+    void LoadFromStream(const QByteArray& data);
+    // The encoder follows the file name's extension; throws EPlatformError.
+    void SaveToFile(const QString& path) const;
+
+    // Change tracking for views: a counter, and the areas changed since the
+    // last TakeChanges (empty with FullChange set after a resize or assign).
+    quint64 Revision() const { return FRevision; }
+    struct Changes {
+        bool Full = false;
+        std::vector<QRect> Rects;
+    };
+    Changes TakeChanges();
+
+    std::function<void()> OnChanged;
+
+private:
+    void MarkChanged(const QRect& rect, bool full);
+    static QImage Decode(const QByteArray* data, const QString* path);
+
+    QImage FImage;
+    quint64 FRevision = 0;
+    Changes FChanges;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// Forms and the application object in the original framework's shape: a form
+// reports its lifecycle through handler slots, the application creates the
+// requested forms in order when it runs, and a form can be shown modally with
+// a completion procedure.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrCancel = 2;
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    std::function<void()> OnCreate, OnActivate, OnShow, OnResize, OnDestroy;
+    std::function<void(TCloseAction&)> OnClose;
+
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    void SetClientSize(int w, int h) { resize(w, h); }
+
+    // Hides the form (through OnClose); ends a modal display and runs its completion.
+    void Close();
+    void ShowModal(std::function<void(TModalResult)> completion);
+    bool IsModal() const { return bool(FModalDone); }
+
+    // Run by the application object: the creation and destruction events.
+    void DoCreate();
+    void DoDestroy();
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void FinishModal();
+    std::function<void(TModalResult)> FModalDone;
+    bool FCreated = false;
+};
+
+class TApplication {
+public:
+    // The dark visual style shared by every window.
+    void Initialize();
+    // Records a request; Run creates the forms in request order, each global
+    // reference set before that form's creation handler runs.
+    template <class T> void CreateForm(T*& ref) {
+        FRequests.push_back([this, &ref] {
+            T* form = new T();
+            ref = form;
+            FForms.push_back(form);
+            form->DoCreate();
+        });
+    }
+    // Creates the forms, shows the first one and runs the event loop until it
+    // closes; then destroys the forms.
+    int Run();
+    void CreatePendingForms();
+    void DestroyForms();
+    TForm* MainForm() const { return FForms.empty() ? nullptr : FForms.front(); }
+
+private:
+    std::vector<std::function<void()>> FRequests;
+    std::vector<TForm*> FForms;
+};
+
+extern TApplication Application;
+
+void ApplyDarkStyle();

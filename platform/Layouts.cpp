@@ -1,0 +1,190 @@
+#include "platform/Layouts.h"
+
+#include <QChildEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+const char* AlignProp = "orbiviewAlign";
+const char* MarginsProp = "orbiviewMargins";
+const char* AnchorProp = "orbiviewAnchorRight";
+} // namespace
+
+void SetAlign(QWidget* w, TAlign align, const QMargins& margins) {
+    w->setProperty(AlignProp, int(align));
+    w->setProperty(MarginsProp,
+                   QVariant::fromValue(QRect(margins.left(), margins.top(), margins.right(),
+                                             margins.bottom())));
+    if (w->parentWidget())
+        ArrangeChildren(w->parentWidget());
+}
+
+TAlign GetAlign(const QWidget* w) {
+    const QVariant v = w->property(AlignProp);
+    return v.isValid() ? TAlign(v.toInt()) : TAlign::None;
+}
+
+void AnchorRight(QWidget* w, int gap) { w->setProperty(AnchorProp, gap); }
+
+// Margins are stored as a QRect holding (left, top, right, bottom).
+static QMargins MarginsOf(const QWidget* w) {
+    const QRect r = w->property(MarginsProp).toRect();
+    return QMargins(r.x(), r.y(), r.width(), r.height());
+}
+
+void ArrangeChildren(QWidget* parent) {
+    QRect free = parent->rect();
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        if (!w->property(AlignProp).isValid() && !w->property(AnchorProp).isValid())
+            continue;
+        const TAlign align = GetAlign(w);
+        if (align == TAlign::None) {
+            const QVariant gap = w->property(AnchorProp);
+            if (gap.isValid())
+                w->resize(std::max(0, parent->width() - w->x() - gap.toInt()), w->height());
+            continue;
+        }
+        if (w->isHidden() && align != TAlign::Center)
+            continue;
+        const QMargins m = MarginsOf(w);
+        switch (align) {
+        case TAlign::Top:
+            w->setGeometry(free.left() + m.left(), free.top() + m.top(),
+                           std::max(0, free.width() - m.left() - m.right()), w->height());
+            free.setTop(free.top() + m.top() + w->height() + m.bottom());
+            break;
+        case TAlign::Bottom:
+            w->setGeometry(free.left() + m.left(), free.bottom() + 1 - m.bottom() - w->height(),
+                           std::max(0, free.width() - m.left() - m.right()), w->height());
+            free.setBottom(free.bottom() - m.bottom() - w->height() - m.top());
+            break;
+        case TAlign::Left:
+            w->setGeometry(free.left() + m.left(), free.top() + m.top(), w->width(),
+                           std::max(0, free.height() - m.top() - m.bottom()));
+            free.setLeft(free.left() + m.left() + w->width() + m.right());
+            break;
+        case TAlign::Right:
+            w->setGeometry(free.right() + 1 - m.right() - w->width(), free.top() + m.top(),
+                           w->width(), std::max(0, free.height() - m.top() - m.bottom()));
+            free.setRight(free.right() - m.right() - w->width() - m.left());
+            break;
+        case TAlign::Client:
+            w->setGeometry(free.adjusted(m.left(), m.top(), -m.right(), -m.bottom()));
+            break;
+        case TAlign::Center:
+            w->move(free.left() + (free.width() - w->width()) / 2,
+                    free.top() + (free.height() - w->height()) / 2);
+            break;
+        case TAlign::None:
+            break;
+        }
+    }
+}
+
+void SetFontSize(QWidget* w, float size) {
+    QFont f = w->font();
+    f.setPointSizeF(double(size > 0 ? size : 1) * 72.0 / 96.0);
+    w->setFont(f);
+}
+
+float FontSizeOf(const QFont& f) { return float(f.pointSizeF() * 96.0 / 72.0); }
+
+TLayout::TLayout(QWidget* parent, const QString& name) : QWidget(parent) {
+    setObjectName(name);
+}
+
+void TLayout::resizeEvent(QResizeEvent*) { ArrangeChildren(this); }
+
+void TLayout::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->type() == QEvent::ChildRemoved)
+        ArrangeChildren(this);
+}
+
+TRectangle::TRectangle(QWidget* parent, const QString& name) : TLayout(parent, name) {}
+
+void TRectangle::SetFillColor(const QColor& c) {
+    FFill = c;
+    update();
+}
+
+void TRectangle::paintEvent(QPaintEvent*) {
+    if (FFill.alpha() == 0)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), FFill);
+}
+
+void TRectangle::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick)
+        OnClick();
+}
+
+void TRectangle::enterEvent(QEnterEvent*) {
+    if (OnMouseEnter)
+        OnMouseEnter();
+}
+
+void TRectangle::leaveEvent(QEvent*) {
+    if (OnMouseLeave)
+        OnMouseLeave();
+}
+
+TImage::TImage(QWidget* parent, const QString& name) : TLayout(parent, name) {}
+
+void TImage::SetBitmap(const QPixmap& p) {
+    FPixmap = p;
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (FPixmap.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), FPixmap);
+}
+
+TLabel::TLabel(QWidget* parent, const QString& name) : QLabel(parent) {
+    setObjectName(name);
+}
+
+void TLabel::SetAutoSize(bool on) {
+    FAutoSize = on;
+    FitToText();
+}
+
+void TLabel::SetText(const QString& text) {
+    setText(text);
+    FitToText();
+}
+
+float TLabel::FontSize() const { return FontSizeOf(font()); }
+
+void TLabel::SetFontSize(float size) {
+    ::SetFontSize(this, size);
+    FitToText();
+}
+
+void TLabel::SetFontColor(const QColor& c) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, c);
+    setPalette(pal);
+}
+
+void TLabel::FitToText() {
+    if (!FAutoSize)
+        return;
+    const QFontMetricsF fm(font());
+    QSizeF size = fm.size(Qt::TextExpandTabs, text());
+    resize(int(std::ceil(size.width())), int(std::ceil(std::max(size.height(), fm.height()))));
+}
+
+TButton::TButton(QWidget* parent, const QString& name) : QPushButton(parent) {
+    setObjectName(name);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Docking as the original framework laid forms out: each child has an Align
+// (top, bottom, left, right, client, centre or none) and margins, and a
+// container places its children in creation order whenever it is resized.
+#include <QColor>
+#include <QLabel>
+#include <QMargins>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+enum class TAlign { None, Top, Bottom, Left, Right, Client, Center };
+
+void SetAlign(QWidget* w, TAlign align, const QMargins& margins = QMargins());
+TAlign GetAlign(const QWidget* w);
+// Keeps a child with TAlign::None at a fixed distance from its parent's right edge.
+void AnchorRight(QWidget* w, int gap);
+// Places the children of parent by their Align; called from resize events.
+void ArrangeChildren(QWidget* parent);
+
+// Font sizes are in the framework's units: logical pixels (96 per inch).
+void SetFontSize(QWidget* w, float size);
+float FontSizeOf(const QFont& f);
+
+// A plain container that arranges its children.
+class TLayout : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLayout(QWidget* parent = nullptr, const QString& name = QString());
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void childEvent(QChildEvent* e) override;
+};
+
+// A filled rectangle; it arranges its children like a layout.
+class TRectangle : public TLayout {
+    Q_OBJECT
+public:
+    explicit TRectangle(QWidget* parent = nullptr, const QString& name = QString());
+    QColor FillColor() const { return FFill; }
+    void SetFillColor(const QColor& c);
+
+    std::function<void()> OnClick, OnMouseEnter, OnMouseLeave;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    QColor FFill = Qt::transparent;
+};
+
+// An image stretched to fill its box.
+class TImage : public TLayout {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr, const QString& name = QString());
+    void SetBitmap(const QPixmap& p);
+    const QPixmap& Bitmap() const { return FPixmap; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap FPixmap;
+};
+
+// A label whose size follows its text and font at once when AutoSize is on.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr, const QString& name = QString());
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool on);
+    void SetText(const QString& text);
+    float FontSize() const;
+    void SetFontSize(float size);
+    void SetFontColor(const QColor& c);
+    // Applies the auto size now; width and height follow the text.
+    void FitToText();
+
+private:
+    bool FAutoSize = false;
+};
+
+// A push button that carries an integer Tag, as the layer buttons do.
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr, const QString& name = QString());
+    int Tag = 0;
+};

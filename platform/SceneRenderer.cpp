@@ -1,0 +1,265 @@
+#include "platform/SceneRenderer.h"
+
+#include "platform/SphereMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+const char* VertexShader = R"(
+#version 120
+attribute vec3 aPosition;
+attribute vec3 aNormal;
+attribute vec2 aTexCoord;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormal;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec2 vTexCoord;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormal * aNormal;
+    vTexCoord = aTexCoord;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* FragmentShader = R"(
+#version 120
+uniform sampler2D uTexture;
+uniform bool uLit;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uDiffuse;
+uniform vec3 uAmbient;
+uniform vec3 uEmissive;
+uniform vec3 uSpecular;
+uniform float uShininess;
+uniform float uOpacity;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec2 vTexCoord;
+void main() {
+    vec4 t = texture2D(uTexture, vTexCoord);
+    vec3 color = t.rgb;
+    if (uLit) {
+        vec3 n = normalize(vNormal);
+        vec3 l = -uLightDir;
+        float diffuse = max(dot(n, l), 0.0);
+        vec3 lightTerm = uEmissive + uAmbient + uDiffuse * diffuse;
+        color = t.rgb * min(lightTerm, vec3(1.0));
+        if (diffuse > 0.0) {
+            vec3 v = normalize(uEye - vWorld);
+            vec3 h = normalize(l + v);
+            color += uSpecular * pow(max(dot(n, h), 0.0), uShininess) * t.a;
+        }
+    }
+    gl_FragColor = vec4(min(color, vec3(1.0)), t.a * uOpacity);
+}
+)";
+
+QVector3D Rgb(const QColor& c) { return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF())); }
+
+void CollectSpheres(const TObject3D& o, std::vector<const TSphere*>& out) {
+    if (!o.Visible())
+        return;
+    if (auto* s = dynamic_cast<const TSphere*>(&o))
+        out.push_back(s);
+    for (const TObject3D* c : o.Children())
+        CollectSpheres(*c, out);
+}
+} // namespace
+
+SceneRenderer::SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::Initialize() {
+    initializeOpenGLFunctions();
+    FProgram = std::make_unique<QOpenGLShaderProgram>();
+    FProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader);
+    FProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader);
+    FProgram->bindAttributeLocation("aPosition", 0);
+    FProgram->bindAttributeLocation("aNormal", 1);
+    FProgram->bindAttributeLocation("aTexCoord", 2);
+    FProgram->link();
+
+    const quint32 clear = 0;
+    glGenTextures(1, &FEmptyTexture);
+    glBindTexture(GL_TEXTURE_2D, FEmptyTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &clear);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void SceneRenderer::Release() {
+    for (auto& [key, mesh] : FMeshes) {
+        glDeleteBuffers(1, &mesh.Vbo);
+        glDeleteBuffers(1, &mesh.Ibo);
+    }
+    FMeshes.clear();
+    for (auto& [key, tex] : FTextures)
+        glDeleteTextures(1, &tex.Id);
+    FTextures.clear();
+    if (FEmptyTexture)
+        glDeleteTextures(1, &FEmptyTexture);
+    FEmptyTexture = 0;
+    FProgram.reset();
+}
+
+const SceneRenderer::Mesh& SceneRenderer::MeshFor(int axes, int height) {
+    auto key = std::make_pair(axes, height);
+    auto it = FMeshes.find(key);
+    if (it != FMeshes.end())
+        return it->second;
+    const TSphereMesh data = MakeSphereMesh(axes, height);
+    Mesh mesh;
+    glGenBuffers(1, &mesh.Vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.Vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.Vertices.size() * sizeof(TSphereVertex)),
+                 data.Vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &mesh.Ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.Indices.size() * sizeof(std::uint32_t)),
+                 data.Indices.data(), GL_STATIC_DRAW);
+    mesh.Count = GLsizei(data.Indices.size());
+    return FMeshes.emplace(key, mesh).first->second;
+}
+
+GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
+    if (bitmap.IsEmpty())
+        return FEmptyTexture;
+    Texture& tex = FTextures[&bitmap];
+    TBitmap::Changes changes = bitmap.TakeChanges();
+    const QImage& img = bitmap.Image();
+    const bool fresh = tex.Id == 0 || tex.Width != img.width() || tex.Height != img.height();
+    if (tex.Id == 0)
+        glGenTextures(1, &tex.Id);
+    glBindTexture(GL_TEXTURE_2D, tex.Id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (fresh) {
+        tex.Width = img.width();
+        tex.Height = img.height();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.Width, tex.Height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, img.constBits());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenerateMipmap(GL_TEXTURE_2D);
+    } else if (changes.Full || !changes.Rects.empty()) {
+        if (changes.Full) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex.Width, tex.Height, GL_RGBA,
+                            GL_UNSIGNED_BYTE, img.constBits());
+        } else {
+            // Whole rows of each changed band keep the upload a single call.
+            for (const QRect& r : changes.Rects) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, r.top(), tex.Width, r.height(), GL_RGBA,
+                                GL_UNSIGNED_BYTE, img.constScanLine(r.top()));
+            }
+        }
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    return tex.Id;
+}
+
+void SceneRenderer::DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj,
+                               const QVector3D& eye, const QVector3D& lightDir) {
+    QMatrix4x4 model = sphere.AbsoluteMatrix();
+    model.scale(sphere.Width(), sphere.Height(), sphere.Depth());
+    const Mesh& mesh = MeshFor(sphere.SubdivisionsAxes, sphere.SubdivisionsHeight);
+
+    TMaterialSource* material = sphere.MaterialSource;
+    auto* lit = dynamic_cast<TLightMaterialSource*>(material);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, material ? TextureFor(material->Texture) : FEmptyTexture);
+
+    FProgram->setUniformValue("uModel", model);
+    FProgram->setUniformValue("uViewProj", viewProj);
+    FProgram->setUniformValue("uNormal", model.normalMatrix());
+    FProgram->setUniformValue("uTexture", 0);
+    FProgram->setUniformValue("uLit", lit != nullptr);
+    FProgram->setUniformValue("uLightDir", lightDir);
+    FProgram->setUniformValue("uEye", eye);
+    if (lit) {
+        FProgram->setUniformValue("uDiffuse", Rgb(lit->Diffuse));
+        FProgram->setUniformValue("uAmbient", Rgb(lit->Ambient));
+        FProgram->setUniformValue("uEmissive", Rgb(lit->Emissive));
+        FProgram->setUniformValue("uSpecular", Rgb(lit->Specular));
+        FProgram->setUniformValue("uShininess", float(std::max(lit->Shininess, 1)));
+    }
+    FProgram->setUniformValue("uOpacity", sphere.Opacity());
+
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.Vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Ibo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    const GLsizei stride = sizeof(TSphereVertex);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TSphereVertex, Position)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TSphereVertex, Normal)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TSphereVertex, TexCoord)));
+    glDrawElements(GL_TRIANGLES, mesh.Count, GL_UNSIGNED_INT, nullptr);
+}
+
+void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QColor& background,
+                           const QSize& size) {
+    glClearColor(float(background.redF()), float(background.greenF()), float(background.blueF()),
+                 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!FProgram || !FProgram->isLinked() || size.isEmpty())
+        return;
+
+    // Scene space has Y down and the camera looking along its +Z; GL eye space
+    // has Y up and looks along -Z.
+    const QMatrix4x4 cameraWorld = camera.AbsoluteMatrix();
+    QMatrix4x4 flip;
+    flip.scale(1, -1, -1);
+    QMatrix4x4 proj;
+    proj.perspective(camera.AngleOfView, float(size.width()) / float(size.height()), 1.0f,
+                     1000.0f);
+    const QMatrix4x4 viewProj = proj * flip * cameraWorld.inverted();
+    const QVector3D eye = cameraWorld.map(QVector3D(0, 0, 0));
+
+    QVector3D lightDir(0, 0, 1);
+    std::vector<const TSphere*> spheres;
+    for (const auto& o : scene.Objects()) {
+        if (o->Parent())
+            continue;
+        if (auto* light = dynamic_cast<const TLight*>(o.get()); light && light->Visible())
+            lightDir = light->Direction();
+        CollectSpheres(*o, spheres);
+    }
+    // Opaque spheres first, then translucent ones far to near, blended.
+    std::stable_partition(spheres.begin(), spheres.end(),
+                          [](const TSphere* s) { return s->Opacity() >= 1.0f; });
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    FProgram->bind();
+    for (const TSphere* s : spheres) {
+        const bool blended = s->Opacity() < 1.0f;
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        DrawSphere(*s, viewProj, eye, lightDir);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    FProgram->release();
+}

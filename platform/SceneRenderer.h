@@ -1,0 +1,39 @@
+#pragma once
+// Draws a TScene with GL. Only called with the viewport's context current;
+// holds every GL resource of the viewport.
+#include "platform/Scene3D.h"
+
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <map>
+#include <memory>
+
+class SceneRenderer : protected QOpenGLFunctions {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    void Initialize();
+    // size in device pixels; aspect from logical size.
+    void Render(const TScene& scene, const TCamera& camera, const QColor& background,
+                const QSize& size);
+    void Release();
+
+private:
+    struct Mesh {
+        GLuint Vbo = 0, Ibo = 0;
+        GLsizei Count = 0;
+    };
+    struct Texture {
+        GLuint Id = 0;
+        int Width = 0, Height = 0;
+    };
+    const Mesh& MeshFor(int axes, int height);
+    GLuint TextureFor(TBitmap& bitmap);
+    void DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj, const QVector3D& eye,
+                    const QVector3D& lightDir);
+
+    std::unique_ptr<QOpenGLShaderProgram> FProgram;
+    std::map<std::pair<int, int>, Mesh> FMeshes;
+    std::map<const TBitmap*, Texture> FTextures;
+    GLuint FEmptyTexture = 0;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The 3D viewport: a GL widget that draws a TScene through one camera on
+// demand (a change of the scene or of the widget schedules one repaint) and
+// hands mouse, wheel and zoom-gesture input to handlers in the framework's terms.
+#include "platform/Scene3D.h"
+
+#include <QOpenGLWidget>
+#include <functional>
+#include <memory>
+
+enum TShiftFlag : unsigned {
+    ssShift = 1u << 0,
+    ssAlt = 1u << 1,
+    ssCtrl = 1u << 2,
+    ssLeft = 1u << 3,
+    ssRight = 1u << 4,
+    ssMiddle = 1u << 5,
+    ssTouch = 1u << 6,
+};
+using TShiftState = unsigned;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Interactive gesture ids and flags as the original framework numbered them.
+constexpr int igiZoom = 259;
+enum TInteractiveGestureFlag : unsigned { gfBegin = 1u << 0, gfInertia = 1u << 1, gfEnd = 1u << 2 };
+
+// A point in single precision, as pointer positions are kept.
+struct TPointF {
+    float X = 0;
+    float Y = 0;
+};
+
+struct TGestureEventInfo {
+    int GestureID = 0;
+    unsigned Flags = 0;
+    int Distance = 0;
+};
+
+class SceneRenderer;
+
+class TViewport3D : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit TViewport3D(QWidget* parent = nullptr, const QString& name = QString());
+    ~TViewport3D() override;
+
+    TScene Scene;
+    TCamera* Camera = nullptr;
+    QColor Color = Qt::black;
+
+    // Makes a texture's changes schedule a repaint.
+    void WatchTexture(TBitmap& bitmap);
+
+    std::function<void(TMouseButton, TShiftState, float, float)> OnMouseDown;
+    std::function<void(TShiftState, float, float)> OnMouseMove;
+    std::function<void(TShiftState, int, bool&)> OnMouseWheel;
+    std::function<void(const TGestureEventInfo&, bool&)> OnGesture;
+
+    // Frames painted since creation; a still scene paints none.
+    int FramesDrawn() const { return FFramesDrawn; }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void resizeGL(int w, int h) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    std::unique_ptr<SceneRenderer> FRenderer;
+    int FFramesDrawn = 0;
+};
+
+TShiftState ShiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);

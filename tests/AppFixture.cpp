@@ -1,0 +1,76 @@
+#include "tests/AppFixture.h"
+
+#include "platform/Bitmap.h"
+#include "windows/HelpUnit.h"
+#include "windows/SettingsUnit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+
+void ResetGlobals() {
+    CurrentSphere = 0;
+    UnitSettings = TUnitSettings();
+    AppDataPath.clear();
+    FirstActivate = true;
+    NightBitmap.reset();
+    for (auto* list : {&TempsLabels, &RainLabels, &SnowLabels, &WindLabels, &PressureLabels,
+                       &AnomolyLabels})
+        list->clear();
+    DefaultLegendFontSize = 0;
+}
+
+void AppFixture::SetUp() {
+    ASSERT_TRUE(FHome.isValid());
+    FOldHome = qgetenv("HOME");
+    qputenv("HOME", FHome.path().toUtf8());
+    ResetGlobals();
+}
+
+void AppFixture::TearDown() {
+    if (FFormsCreated) {
+        Application.DestroyForms();
+        MainForm = nullptr;
+        HelpForm = nullptr;
+        SettingsForm = nullptr;
+        AppEventService.reset();
+    }
+    Pump(0);
+    ResetGlobals();
+    qputenv("HOME", FOldHome);
+}
+
+void AppFixture::CreateForms() {
+    Application.CreateForm(MainForm);
+    Application.CreateForm(HelpForm);
+    Application.CreateForm(SettingsForm);
+    Application.CreatePendingForms();
+    FFormsCreated = true;
+}
+
+void AppFixture::ShowMainForm(int width, int height) {
+    MainForm->resize(width, height);
+    MainForm->show();
+    const int before = MainForm->Viewport3D1->FramesDrawn();
+    QElapsedTimer t;
+    t.start();
+    while (MainForm->Viewport3D1->FramesDrawn() == before && t.elapsed() < 5000)
+        Pump(10);
+}
+
+void AppFixture::Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (ms > 0)
+            QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+
+QImage AppFixture::Grab() {
+    Pump(30);
+    return MainForm->grab().toImage();
+}

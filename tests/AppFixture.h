@@ -1,0 +1,34 @@
+#pragma once
+// Builds the three windows as the program does, with HOME in a temporary
+// folder, and tears them down again after each test.
+#include "app/MainUnit.h"
+#include "globe/GlobeTypes.h"
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the windows (each global set before its creation handler).
+    void CreateForms();
+    // Shows the main window and waits until it has painted a frame.
+    void ShowMainForm(int width = 640, int height = 480);
+    // Processes pending events for a bounded time.
+    static void Pump(int ms = 50);
+    // The main window's picture as the user sees it.
+    QImage Grab();
+
+    QString Home() const { return FHome.path() + QLatin1Char('/'); }
+
+    QTemporaryDir FHome;
+    QByteArray FOldHome;
+    bool FFormsCreated = false;
+};
+
+// Resets the shared globals to their start-up values.
+void ResetGlobals();
