@@ -3,7 +3,7 @@ ASAN_BUILD ?= build-asan
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-asan bench clean
+.PHONY: all deps configure build run test test-asan bench fuzz-smoke clean
 
 all: build
 
@@ -32,6 +32,16 @@ bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORBIVIEW_BENCH=ON > /dev/null
 	@cmake --build build-bench -j $(JOBS)
 	bench/run
+
+# A short libFuzzer run of the ini parser (clang only); new inputs go to the build folder.
+FUZZ_SECONDS ?= 10
+fuzz-smoke: deps
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORBIVIEW_FUZZ=ON > /dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_ini_file
+	@mkdir -p build-fuzz/corpus/ini
+	build-fuzz/fuzz_ini_file -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=5 \
+	  -dict=tests/fuzz/ini.dict build-fuzz/corpus/ini tests/fuzz/seeds/ini
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
