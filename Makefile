@@ -31,7 +31,7 @@ test-asan: deps
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORBIVIEW_BENCH=ON > /dev/null
 	@cmake --build build-bench -j $(JOBS)
-	bench/run
+	bench/run build-bench
 
 # A short libFuzzer run of the ini parser (clang only); new inputs go to the build folder.
 FUZZ_SECONDS ?= 10
