@@ -4,7 +4,9 @@
 #include "globe/GlobeTypes.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
+#include <functional>
 
 // Settings file (Orbiview.ini in AppDataPath).
 int LoadLastSphere();
@@ -13,6 +15,12 @@ void LoadUnitSettings();
 void SaveUnitSettings();
 
 // Status line.
+// The local date and time used by the status stamp and the cache's age test;
+// the system clock unless a test puts its own clock in place.
+extern std::function<QDateTime()> LocalClock;
+QDateTime LocalNow();
+// Short date, then (unless exactly midnight) a blank and the long time without its zone.
+QString StatusStamp(const QDateTime& Now, const QLocale& Locale);
 QString SphereTitle();
 void SetStatus(const QString& Text);
 void ClearStatus();

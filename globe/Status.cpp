@@ -2,11 +2,55 @@
 #include "globe/GlobeOps.h"
 #include "globe/Translations.h"
 
-#include <QLocale>
+#include <QRegularExpression>
+
+std::function<QDateTime()> LocalClock;
 
 namespace {
 const char* const SphereTitles[] = {"Ventrask",        "Global Rain/Snow", "Global Wind",
                                     "Global Pressure", "Climate Change",   "Day / Night"};
+
+// Qt's long time formats end (or begin) with the zone name ("t"); the status
+// shows hours, minutes and seconds only. Drops every unquoted "t" run with one
+// side of its blank, and brackets the zone leaves empty, as in "H:mm:ss (t)".
+QString WithoutZone(const QString& format) {
+    QString out;
+    bool quoted = false;
+    bool skipBlanks = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+                ++i;
+            const int kept = out.size();
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            skipBlanks = out.size() == kept;
+            continue;
+        } else if (skipBlanks && c.isSpace()) {
+            continue;
+        }
+        skipBlanks = false;
+        out += c;
+    }
+    static const QRegularExpression emptyBrackets(QStringLiteral("\\s*(\\(\\s*\\)|\\[\\s*\\])"));
+    out.remove(emptyBrackets);
+    return out.trimmed();
+}
+} // namespace
+
+QDateTime LocalNow() {
+    return LocalClock ? LocalClock() : QDateTime::currentDateTime();
+}
+
+QString StatusStamp(const QDateTime& Now, const QLocale& Locale) {
+    QString stamp = Locale.toString(Now.date(), QLocale::ShortFormat);
+    if (Now.time() != QTime(0, 0))
+        stamp += QLatin1Char(' ') +
+                 Locale.toString(Now.time(), WithoutZone(Locale.timeFormat(QLocale::LongFormat)));
+    return stamp;
 }
 
 QString SphereTitle() {
@@ -15,17 +59,16 @@ QString SphereTitle() {
     return QString::fromLatin1(SphereTitles[CurrentSphere]);
 }
 
-void SetStatus(const QString& Text) { MainForm->StatusLabel->setText(Text); }
+void SetStatus(const QString& Text) {
+    MainForm->StatusLabel->setText(Text);
+}
 
-void ClearStatus() { SetStatus(QString()); }
+void ClearStatus() {
+    SetStatus(QString());
+}
 
 void ShowStatusNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    QString stamp = locale.toString(now.date(), QLocale::ShortFormat);
-    if (now.time() != QTime(0, 0))
-        stamp += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
-    SetStatus(SphereTitle() + QStringLiteral("\r\n") + stamp);
+    SetStatus(SphereTitle() + QStringLiteral("\r\n") + StatusStamp(LocalNow(), QLocale::system()));
 }
 
 void ShowLoadError(const QString& Msg) {

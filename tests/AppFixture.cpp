@@ -1,5 +1,6 @@
 #include "tests/AppFixture.h"
 
+#include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
@@ -19,6 +20,7 @@ void ResetGlobals() {
                        &AnomolyLabels})
         list->clear();
     DefaultLegendFontSize = 0;
+    LocalClock = nullptr;
 }
 
 void AppFixture::SetUp() {
