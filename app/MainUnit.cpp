@@ -2,6 +2,7 @@
 
 #include "globe/GlobeOps.h"
 #include "globe/MyAppData.h"
+#include "platform/Exceptions.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
 
@@ -14,6 +15,22 @@ std::shared_ptr<IFMXApplicationEventService> AppEventService;
 namespace {
 constexpr int MenuWidth = 139;
 constexpr float MenuModeThreshold = 1.25f;
+
+// A settings file that cannot be read or written must not stop start-up or
+// closing: the failed step is skipped and the handler goes on with the rest.
+template <class F> bool SettingsStep(F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const EPlatformError&) {
+        return false;
+    }
+}
+
+void SaveSettings() {
+    SettingsStep(SaveUnitSettings);
+    SettingsStep([] { SaveLastSphere(CurrentSphere); });
+}
 
 TRectangle* MakeLine(QWidget* parent, const QString& name, int y) {
     auto* line = new TRectangle(parent, name);
@@ -273,7 +290,7 @@ TButton* TMainForm::ImageLayerButton(int Kind) const {
 void TMainForm::FormCreate(QObject*) {
     CreateHttpClient();
     AppDataPath = GetAppDataPath();
-    LoadUnitSettings();
+    SettingsStep(LoadUnitSettings); // unreadable: the default units
     Camera1->Position.SetZ(float(double(ClimateSphere->Width()) * -2.25));
     AssignSphereTags();
     CreateLegendLabels();
@@ -300,7 +317,8 @@ void TMainForm::FormActivate(QObject*) {
     if (FirstActivate) {
         UpdateDayNight();
         ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
-        CurrentSphere = LoadLastSphere();
+        if (!SettingsStep([] { CurrentSphere = LoadLastSphere(); }))
+            CurrentSphere = 0; // unreadable: start as with no file
         RestoreLayer(CurrentSphere);
     }
     ShowSphere(CurrentSphere);
@@ -310,12 +328,12 @@ void TMainForm::FormActivate(QObject*) {
 bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     switch (AAppEvent) {
     case TApplicationEvent::BecameActive:
-        CurrentSphere = LoadLastSphere();
-        RestoreLayer(CurrentSphere);
+        // Unreadable: the layer on view stays, rather than jumping to the default.
+        if (SettingsStep([] { CurrentSphere = LoadLastSphere(); }))
+            RestoreLayer(CurrentSphere);
         break;
     case TApplicationEvent::EnteredBackground:
-        SaveUnitSettings();
-        SaveLastSphere(CurrentSphere);
+        SaveSettings();
         break;
     default:
         break;
@@ -323,10 +341,7 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     return true;
 }
 
-void TMainForm::FormClose(QObject*, TCloseAction&) {
-    SaveUnitSettings();
-    SaveLastSphere(CurrentSphere);
-}
+void TMainForm::FormClose(QObject*, TCloseAction&) { SaveSettings(); }
 
 void TMainForm::FormDestroy(QObject*) {
     if (AppEventService)

@@ -1,0 +1,251 @@
+#include "globe/GlobeOps.h"
+#include "tests/AppFixture.h"
+#include "tests/FilePermissions.h"
+#include "windows/SettingsUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QByteArray Mark("\xEF\xBB\xBF");
+
+QByteArray Utf16LE(const QString& text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+// The settings operations on their own, with the file in a temporary home.
+class SettingsFile : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        AppDataPath = Home();
+    }
+    QString IniPath() const { return Home() + QStringLiteral("Orbiview.ini"); }
+    void Put(const QByteArray& bytes) const {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray Stored() const {
+        QFile f(IniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+    // What closing the main window (or entering the background) stores.
+    static void SaveAll() {
+        SaveUnitSettings();
+        SaveLastSphere(CurrentSphere);
+    }
+};
+
+TEST_F(SettingsFile, FirstCloseWithFahrenheitWritesTheExampleFile) {
+    CreateForms();
+    SettingsForm->RadioFareheit->setChecked(true);
+    UnitSettings.UnitsChanged = true; // as the settings window's change handler leaves it
+    TCloseAction action = TCloseAction::caHide;
+    MainForm->FormClose(MainForm, action);
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nFarenheit=1\nMPH=0\nIPH=0\nLastSphere=0\n\n");
+    EXPECT_TRUE(UnitSettings.Farenheit);
+    EXPECT_FALSE(UnitSettings.UnitsChanged);
+    EXPECT_EQ(action, TCloseAction::caHide);
+}
+
+TEST_F(SettingsFile, CloseWithoutUnitChangesWritesTheLayerAlone) {
+    CreateForms();
+    CurrentSphere = 3;
+    TCloseAction action = TCloseAction::caHide;
+    MainForm->FormClose(MainForm, action);
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=3\n\n");
+
+    // Entering the background after a unit change rewrites the switches too.
+    UnitSettings.UnitsChanged = true;
+    SettingsForm->RadioIPH->setChecked(true);
+    EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=3\nFarenheit=0\nMPH=0\nIPH=1\n\n");
+}
+
+TEST_F(SettingsFile, WithoutTheSettingsWindowTheSwitchesAreSaved) {
+    ASSERT_EQ(SettingsForm, nullptr);
+    UnitSettings = TUnitSettings{false, true, false, true};
+    SaveUnitSettings();
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nFarenheit=0\nMPH=1\nIPH=0\n\n");
+    EXPECT_FALSE(UnitSettings.UnitsChanged);
+    EXPECT_TRUE(UnitSettings.MPH);
+}
+
+TEST_F(SettingsFile, StoredValuesAsRead) {
+    struct Row {
+        const char* name;
+        QByteArray text;
+        int lastSphere;
+    };
+    const std::vector<Row> rows = {
+        {"nine", "LastSphere=9", 9},
+        {"empty", "LastSphere=", 0},
+        {"word", "LastSphere=abc", 0},
+        {"trailing letter", "LastSphere=1x", 0},
+        {"beyond 32 bits", "LastSphere=2147483648", 0},
+        {"hex 0x", "LastSphere=0x3", 3},
+        {"hex $", "LastSphere=$1F", 31},
+        {"negative hex", "LastSphere=-0x10", -16},
+        {"negative", "LastSphere=-1", -1},
+        {"key missing", "Other=4", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Put("[Orbiview]\n" + row.text + "\n");
+        EXPECT_EQ(LoadLastSphere(), row.lastSphere);
+    }
+
+    struct UnitRow {
+        const char* name;
+        QByteArray text;
+        bool farenheit, mph, iph;
+    };
+    const std::vector<UnitRow> unitRows = {
+        {"word, two, zero", "Farenheit=true\nMPH=2\nIPH=0", false, true, false},
+        {"one, hex, negative", "Farenheit=1\nMPH=$0\nIPH=-1", true, false, true},
+        {"other section only", "", false, false, false},
+    };
+    for (const UnitRow& row : unitRows) {
+        SCOPED_TRACE(row.name);
+        Put("[Elsewhere]\nFarenheit=1\n[Orbiview]\n" + row.text + "\n");
+        UnitSettings = TUnitSettings{true, true, true, false};
+        LoadUnitSettings();
+        EXPECT_EQ(UnitSettings.Farenheit, row.farenheit);
+        EXPECT_EQ(UnitSettings.MPH, row.mph);
+        EXPECT_EQ(UnitSettings.IPH, row.iph);
+    }
+}
+
+TEST_F(SettingsFile, LoadingLeavesTheFileAlone) {
+    EXPECT_EQ(LoadLastSphere(), 0);
+    UnitSettings.MPH = true;
+    LoadUnitSettings();
+    EXPECT_FALSE(UnitSettings.MPH);
+    EXPECT_FALSE(QFileInfo::exists(IniPath())); // loading creates no file
+
+    const QByteArray crlf = "[Orbiview]\r\nLastSphere=2\r\n";
+    Put(crlf);
+    EXPECT_EQ(LoadLastSphere(), 2);
+    LoadUnitSettings();
+    EXPECT_EQ(Stored(), crlf);
+}
+
+TEST_F(SettingsFile, SavesRewriteForeignFilesByTheLayout) {
+    struct Row {
+        const char* name;
+        QByteArray before;
+        int kind;
+        bool mph; // saved as changed units when true
+        QByteArray after;
+    };
+    const std::vector<Row> rows = {
+        {"lower-case section and key keep their case", "[orbiview]\nlastsphere=3\n", 4, false,
+         Mark + "[orbiview]\nlastsphere=4\n\n"},
+        {"CR LF, comment, blank lines, blanks at =",
+         "; mine\r\n\r\n[Orbiview]\r\n\r\n  LastSphere  =  1 \r\n\r\n\r\nMPH = 0\r\n", 2, true,
+         Mark + "[Orbiview]\nLastSphere=2\nMPH=1\nFarenheit=0\nIPH=0\n\n"},
+        {"foreign sections and keys carried over in order",
+         "[Before]\nx=1\nflag\n[Orbiview]\nOther=a\nLastSphere=2\nZed=z\n[After]\ny=2\n", 5, false,
+         Mark + "[Before]\nx=1\nflag\n\n[Orbiview]\nOther=a\nLastSphere=5\nZed=z\n\n"
+                "[After]\ny=2\n\n"},
+        {"UTF-16 LE stays UTF-16 LE", Utf16LE("[Orbiview]\r\nName=\u00e9\r\nLastSphere=1\r\n"), 0,
+         false, Utf16LE("[Orbiview]\nName=\u00e9\nLastSphere=0\n\n")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Put(row.before);
+        CurrentSphere = row.kind;
+        UnitSettings = TUnitSettings{false, row.mph, false, row.mph};
+        SaveAll();
+        EXPECT_EQ(Stored(), row.after);
+        UnitSettings.UnitsChanged = row.mph;
+        SaveAll(); // the same values again: the same bytes
+        EXPECT_EQ(Stored(), row.after);
+    }
+}
+
+// The whole program's start and end with a settings file it cannot use.
+class SettingsFailure : public SettingsFile {
+protected:
+    // A fresh cached temperature image, so restoring the default layer loads
+    // it instead of going to the network.
+    void PutCachedTemperatureImage() const {
+        QImage image(16, 8, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(Home() + QStringLiteral("temps.png"), "PNG"));
+    }
+    // Start-up and the application becoming active, as the platform runs them.
+    void Start() {
+        CreateForms();
+        ShowMainForm();
+        MainForm->FormActivate(MainForm);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        EXPECT_FALSE(FirstActivate);
+    }
+    // A unit change, entering the background and closing.
+    void ChangeAndClose() {
+        UnitSettings.UnitsChanged = true;
+        SettingsForm->RadioMPH->setChecked(true);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_TRUE(MainForm->close());
+        EXPECT_FALSE(MainForm->isVisible());
+        // Nothing was saved, so the change is still pending, with the copied switch.
+        EXPECT_TRUE(UnitSettings.UnitsChanged);
+        EXPECT_TRUE(UnitSettings.MPH);
+    }
+};
+
+TEST_F(SettingsFailure, SettingsPathIsAFolder) {
+    PutCachedTemperatureImage();
+    ASSERT_TRUE(QDir(Home()).mkdir(QStringLiteral("Orbiview.ini")));
+    Start();
+    EXPECT_EQ(CurrentSphere, 0);
+    ChangeAndClose();
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+}
+
+TEST_F(SettingsFailure, ReadOnlyFolder) {
+    const QByteArray stored = Mark + "[Orbiview]\nFarenheit=1\nLastSphere=5\n\n";
+    Put(stored);
+    QFile::setPermissions(Home(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        TPermissionsBind bind;
+        Start();
+        EXPECT_TRUE(UnitSettings.Farenheit);
+        EXPECT_EQ(CurrentSphere, 5);
+        ChangeAndClose();
+    }
+    QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Orbiview.ini")});
+}
+
+TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
+    PutCachedTemperatureImage();
+    Put("[Orbiview]\nFarenheit=1\nLastSphere=5\n");
+    QFile::setPermissions(IniPath(), QFile::Permissions());
+    {
+        TPermissionsBind bind;
+        Start();
+        EXPECT_FALSE(UnitSettings.Farenheit);
+        EXPECT_EQ(CurrentSphere, 0);
+        ChangeAndClose();
+    }
+    QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(Stored(), "[Orbiview]\nFarenheit=1\nLastSphere=5\n");
+}
+
+} // namespace
