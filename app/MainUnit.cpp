@@ -73,6 +73,8 @@ TMainForm::TMainForm() {
     AnchorRight(StatusLabel, 13);
     SetFontSize(StatusLabel, 16);
     StatusLabel->setWordWrap(false);
+    // Failure texts come from outside (HTTP errors); they are shown as they stand.
+    StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setText(QStringLiteral("---"));
 
     // The globe and the layer menu.
