@@ -14,9 +14,8 @@ const char* AnchorProp = "orbiviewAnchorRight";
 
 void SetAlign(QWidget* w, TAlign align, const QMargins& margins) {
     w->setProperty(AlignProp, int(align));
-    w->setProperty(MarginsProp,
-                   QVariant::fromValue(QRect(margins.left(), margins.top(), margins.right(),
-                                             margins.bottom())));
+    w->setProperty(MarginsProp, QVariant::fromValue(QRect(margins.left(), margins.top(),
+                                                          margins.right(), margins.bottom())));
     if (w->parentWidget())
         ArrangeChildren(w->parentWidget());
 }
@@ -26,7 +25,9 @@ TAlign GetAlign(const QWidget* w) {
     return v.isValid() ? TAlign(v.toInt()) : TAlign::None;
 }
 
-void AnchorRight(QWidget* w, int gap) { w->setProperty(AnchorProp, gap); }
+void AnchorRight(QWidget* w, int gap) {
+    w->setProperty(AnchorProp, gap);
+}
 
 // Margins are stored as a QRect holding (left, top, right, bottom).
 static QMargins MarginsOf(const QWidget* w) {
@@ -92,13 +93,20 @@ void SetFontSize(QWidget* w, float size) {
     w->setFont(f);
 }
 
-float FontSizeOf(const QFont& f) { return float(f.pointSizeF() * 96.0 / 72.0); }
+float FontSizeOf(const QFont& f) {
+    // A font given in pixels reports no point size.
+    if (f.pointSizeF() <= 0 && f.pixelSize() > 0)
+        return float(f.pixelSize());
+    return float(f.pointSizeF() * 96.0 / 72.0);
+}
 
 TLayout::TLayout(QWidget* parent, const QString& name) : QWidget(parent) {
     setObjectName(name);
 }
 
-void TLayout::resizeEvent(QResizeEvent*) { ArrangeChildren(this); }
+void TLayout::resizeEvent(QResizeEvent*) {
+    ArrangeChildren(this);
+}
 
 void TLayout::childEvent(QChildEvent* e) {
     QWidget::childEvent(e);
@@ -113,11 +121,40 @@ void TRectangle::SetFillColor(const QColor& c) {
     update();
 }
 
+void TRectangle::SetPaintsLabelOverflow(bool on) {
+    FPaintsLabelOverflow = on;
+    update();
+}
+
 void TRectangle::paintEvent(QPaintEvent*) {
-    if (FFill.alpha() == 0)
+    if (FFill.alpha() == 0 && !FPaintsLabelOverflow)
         return;
     QPainter p(this);
-    p.fillRect(rect(), FFill);
+    if (FFill.alpha() != 0)
+        p.fillRect(rect(), FFill);
+    if (FPaintsLabelOverflow)
+        PaintLabelOverflow(p);
+}
+
+void TRectangle::PaintLabelOverflow(QPainter& p) {
+    for (TLabel* l : findChildren<TLabel*>()) {
+        if (!l->isVisibleTo(this) || l->text().isEmpty())
+            continue;
+        // The part the label draws itself: its box clipped by each ancestor.
+        const QRect box(l->mapTo(this, QPoint(0, 0)), l->size());
+        QRect shown = box;
+        for (QWidget* a = l->parentWidget(); a && a != this; a = a->parentWidget())
+            shown &= QRect(a->mapTo(this, QPoint(0, 0)), a->size());
+        if (shown == box)
+            continue;
+        p.save();
+        p.setClipRegion(QRegion(box).subtracted(QRegion(shown)));
+        p.setFont(l->font());
+        p.setPen(l->palette().color(QPalette::WindowText));
+        // As QLabel draws its text, so the two parts meet without a seam.
+        p.drawText(l->contentsRect().translated(box.topLeft()), int(l->alignment()), l->text());
+        p.restore();
+    }
 }
 
 void TRectangle::mouseReleaseEvent(QMouseEvent* e) {
@@ -164,7 +201,9 @@ void TLabel::SetText(const QString& text) {
     FitToText();
 }
 
-float TLabel::FontSize() const { return FontSizeOf(font()); }
+float TLabel::FontSize() const {
+    return FontSizeOf(font());
+}
 
 void TLabel::SetFontSize(float size) {
     ::SetFontSize(this, size);
@@ -181,8 +220,36 @@ void TLabel::FitToText() {
     if (!FAutoSize)
         return;
     const QFontMetricsF fm(font());
-    QSizeF size = fm.size(Qt::TextExpandTabs, text());
-    resize(int(std::ceil(size.width())), int(std::ceil(std::max(size.height(), fm.height()))));
+    const QSizeF size = fm.size(Qt::TextExpandTabs, text());
+    FWidth = float(size.width());
+    FHeight = float(std::max(size.height(), fm.height()));
+    resize(int(std::ceil(FWidth)), int(std::ceil(FHeight)));
+}
+
+float TLabel::X() const {
+    return int(std::floor(FX)) == x() ? FX : float(x());
+}
+
+float TLabel::Y() const {
+    return int(std::floor(FY)) == y() ? FY : float(y());
+}
+
+void TLabel::SetX(float x) {
+    FX = x;
+    move(int(std::floor(x)), pos().y());
+}
+
+void TLabel::SetY(float y) {
+    FY = y;
+    move(pos().x(), int(std::floor(y)));
+}
+
+float TLabel::Width() const {
+    return int(std::ceil(FWidth)) == width() ? FWidth : float(width());
+}
+
+float TLabel::Height() const {
+    return int(std::ceil(FHeight)) == height() ? FHeight : float(height());
 }
 
 TButton::TButton(QWidget* parent, const QString& name) : QPushButton(parent) {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QPainter;
+
 enum class TAlign { None, Top, Bottom, Left, Right, Client, Center };
 
 void SetAlign(QWidget* w, TAlign align, const QMargins& margins = QMargins());
@@ -40,6 +42,10 @@ public:
     explicit TRectangle(QWidget* parent = nullptr, const QString& name = QString());
     QColor FillColor() const { return FFill; }
     void SetFillColor(const QColor& c);
+    // The original framework does not clip children: a label may reach past
+    // its layout. Qt does, so with this on the rectangle draws those parts of
+    // the labels inside it that lie outside their layouts.
+    void SetPaintsLabelOverflow(bool on);
 
     std::function<void()> OnClick, OnMouseEnter, OnMouseLeave;
 
@@ -50,7 +56,9 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
+    void PaintLabelOverflow(QPainter& p);
     QColor FFill = Qt::transparent;
+    bool FPaintsLabelOverflow = false;
 };
 
 // An image stretched to fill its box.
@@ -82,8 +90,19 @@ public:
     // Applies the auto size now; width and height follow the text.
     void FitToText();
 
+    // Position and size in the framework's single-precision units. The widget
+    // itself sits on whole pixels (left edge floored, size rounded up); these
+    // keep the exact values as long as nothing else has moved or resized it.
+    float X() const;
+    float Y() const;
+    void SetX(float x);
+    void SetY(float y);
+    float Width() const;
+    float Height() const;
+
 private:
     bool FAutoSize = false;
+    float FX = 0, FY = 0, FWidth = 0, FHeight = 0;
 };
 
 // A push button that carries an integer Tag, as the layer buttons do.

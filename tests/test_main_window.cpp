@@ -109,7 +109,9 @@ TEST_F(MainWindow, ResizeChoosesPanelOrDrawerAndLaysTheLegendOut) {
         EXPECT_EQ(MainForm->MultiView1->Mode(), r.mode);
         const int expected = r.mode == TMultiViewMode::Panel ? r.w - 139 : r.w;
         EXPECT_EQ(MainForm->Viewport3D1->width(), expected);
-        EXPECT_EQ(MainForm->RectangleRain->width(), expected);
+        // The legend on view (temperature) spans the viewport.
+        EXPECT_EQ(MainForm->RectangleTemps->width(), expected);
+        EXPECT_EQ(TempsLabels.back()->X() + TempsLabels.back()->Width(), float(expected));
         // The status line keeps its left edge and 13 to the right edge.
         EXPECT_EQ(MainForm->StatusLabel->x(), 100);
         EXPECT_EQ(MainForm->StatusLabel->width(), r.w - 113);
