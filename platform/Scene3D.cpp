@@ -11,25 +11,41 @@ float NormalizeAngle(float a) {
     return r >= 360.0f ? 0.0f : r;
 }
 
-void TPosition3D::SetX(float v) { SetPoint(QVector3D(v, FValue.y(), FValue.z())); }
-void TPosition3D::SetY(float v) { SetPoint(QVector3D(FValue.x(), v, FValue.z())); }
-void TPosition3D::SetZ(float v) { SetPoint(QVector3D(FValue.x(), FValue.y(), v)); }
+void TPosition3D::SetX(float v) {
+    SetPoint(QVector3D(v, FValue.y(), FValue.z()));
+}
+void TPosition3D::SetY(float v) {
+    SetPoint(QVector3D(FValue.x(), v, FValue.z()));
+}
+void TPosition3D::SetZ(float v) {
+    SetPoint(QVector3D(FValue.x(), FValue.y(), v));
+}
+
+// A write that leaves the value as it was schedules no repaint, so input that
+// is held at a limit (a snapped zoom, a still pointer) draws nothing.
 void TPosition3D::SetPoint(const QVector3D& p) {
+    if (FValue.x() == p.x() && FValue.y() == p.y() && FValue.z() == p.z())
+        return;
     FValue = p;
     FOwner->Changed();
 }
 
+static void SetAngle(float& angle, float v, TObject3D* owner) {
+    const float a = NormalizeAngle(v);
+    if (a == angle)
+        return;
+    angle = a;
+    owner->Changed();
+}
+
 void TRotation3D::SetX(float v) {
-    FX = NormalizeAngle(v);
-    FOwner->Changed();
+    SetAngle(FX, v, FOwner);
 }
 void TRotation3D::SetY(float v) {
-    FY = NormalizeAngle(v);
-    FOwner->Changed();
+    SetAngle(FY, v, FOwner);
 }
 void TRotation3D::SetZ(float v) {
-    FZ = NormalizeAngle(v);
-    FOwner->Changed();
+    SetAngle(FZ, v, FOwner);
 }
 
 TObject3D::TObject3D(TScene* scene, const QString& name, TObject3D* parent)

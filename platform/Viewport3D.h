@@ -5,6 +5,7 @@
 #include "platform/Scene3D.h"
 
 #include <QOpenGLWidget>
+#include <QPointF>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,8 @@ struct TGestureEventInfo {
 };
 
 class SceneRenderer;
+class QTouchEvent;
+class QNativeGestureEvent;
 
 class TViewport3D : public QOpenGLWidget {
     Q_OBJECT
@@ -71,8 +74,28 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    void TouchEvent(QTouchEvent* e);
+    void NativeGestureEvent(QNativeGestureEvent* e);
+    bool Zoom(unsigned flags, int distance);
+
     std::unique_ptr<SceneRenderer> FRenderer;
     int FFramesDrawn = 0;
+
+    // A touch sequence drags with one finger until a second one goes down,
+    // then pinches with those two until one lifts; the rest of the sequence
+    // does nothing.
+    enum class TTouchMode { None, Drag, Pinch, Done };
+    TTouchMode FTouchMode = TTouchMode::None;
+    int FPinchIds[2] = {-1, -1};
+    QPointF FPinchPos[2];
+    int FPinchDistance = 0;
+    // A touchpad pinch reports scale deltas; their sum since the gesture began
+    // gives the finger distance on the touch scale.
+    bool FNativeZoomActive = false;
+    double FNativeScale = 1;
 };
+
+// The finger distance a touchpad pinch reports at scale 1, in logical pixels.
+constexpr double NativeZoomBaseDistance = 200;
 
 TShiftState ShiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
