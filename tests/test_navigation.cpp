@@ -11,6 +11,7 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <functional>
 #include <vector>
 
@@ -253,33 +254,35 @@ TEST_F(Navigation, TouchScreenPinchesWithTwoFingersAndDragsWithOne) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         PlaceCamera(0, 0, -22.5f);
-        const QPoint c = Centre().toPoint();
+        // Touches go to the top-level window, which finds the viewport under them.
+        QWindow* window = MainForm->windowHandle();
+        const QPoint c = Viewport()->mapTo(MainForm, Centre().toPoint());
         // A finger that is down and not moved by a step stays where it was.
         bool down[2] = {false, false};
         QPoint held[2];
         for (const Step& s : r.steps) {
-            auto seq = QTest::touchEvent(Viewport(), screen);
+            auto seq = QTest::touchEvent(window, screen);
             for (int i = 0; i < 2; ++i) {
                 const QPoint at = c + s.at[i];
                 switch (s.kind[i]) {
                 case S::Press:
-                    seq.press(i, at, Viewport());
+                    seq.press(i, at, window);
                     down[i] = true;
                     held[i] = at;
                     break;
                 case S::Move:
-                    seq.move(i, at, Viewport());
+                    seq.move(i, at, window);
                     held[i] = at;
                     break;
                 case S::Release:
-                    seq.release(i, at, Viewport());
+                    seq.release(i, at, window);
                     down[i] = false;
                     break;
                 case S::Still:
                     // A move in place: the test helper's stationary points
                     // carry no usable position.
                     if (down[i])
-                        seq.move(i, held[i], Viewport());
+                        seq.move(i, held[i], window);
                     break;
                 }
             }
