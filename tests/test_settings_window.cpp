@@ -1,0 +1,194 @@
+// The settings window: unit choices into UnitSettings, its Back controls, and
+// the main window taking over again when a modal window closes.
+#include "tests/AppFixture.h"
+#include "tests/WindowTesting.h"
+
+#include "windows/BackToolBar.h"
+#include "windows/HelpUnit.h"
+#include "windows/SettingsUnit.h"
+
+#include <QDir>
+#include <QScrollBar>
+
+namespace {
+
+class SettingsWindow : public AppFixture {
+protected:
+    void Start() {
+        CreateForms();
+        SkipLayerRestore();
+    }
+    void Open() {
+        MainForm->SettingsButtonClick(MainForm->SettingsButton);
+        Pump(20);
+        ASSERT_TRUE(SettingsForm->isVisible());
+    }
+    void CloseByBack() {
+        SettingsForm->Button1->click();
+        Pump(20);
+        ASSERT_FALSE(SettingsForm->isVisible());
+    }
+};
+
+struct Units {
+    bool Farenheit, MPH, IPH, UnitsChanged;
+};
+
+void ExpectUnits(const Units& u) {
+    EXPECT_EQ(UnitSettings.Farenheit, u.Farenheit);
+    EXPECT_EQ(UnitSettings.MPH, u.MPH);
+    EXPECT_EQ(UnitSettings.IPH, u.IPH);
+    EXPECT_EQ(UnitSettings.UnitsChanged, u.UnitsChanged);
+}
+
+TEST_F(SettingsWindow, DesignMatchesTheLayout) {
+    Start();
+    TSettingsForm* f = SettingsForm;
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(f->ClientWidth(), 394);
+    EXPECT_EQ(f->ClientHeight(), 455);
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(f->ToolBar1->geometry(), QRect(0, 0, 394, 48));
+    EXPECT_EQ(f->Button1->geometry(), QRect(0, 0, 48, 48));
+    EXPECT_EQ(f->Rectangle1->geometry(), QRect(48, 0, 55, 48));
+    EXPECT_EQ(f->Rectangle1->FillColor().rgba(), 0xFF172230u);
+    EXPECT_EQ(f->Label1->text(), QStringLiteral("Back"));
+    EXPECT_EQ(f->Label2->text(), QStringLiteral("Settings"));
+    EXPECT_FLOAT_EQ(f->Label2->FontSize(), 20);
+    EXPECT_FLOAT_EQ(f->Label3->FontSize(), 16);
+    EXPECT_EQ(f->Label3->text(), QStringLiteral("Display:"));
+    EXPECT_EQ(f->VertScrollBox1->geometry(), QRect(0, 48, 394, 407));
+    EXPECT_EQ(f->Layout1->size(), QSize(273, 550));
+
+    struct Row {
+        QGroupBox* box;
+        const char* title;
+        QRadioButton *first, *second;
+        const char *firstText, *secondText;
+    };
+    const Row rows[] = {
+        {f->GroupBox1, "Temperature", f->RadioCelsius, f->RadioFareheit, "Celsius", "Fahrenheit"},
+        {f->GroupBox2, "Wind Speed", f->RadioKnots, f->RadioMPH, "Knots", "Miles Per Hour"},
+        {f->GroupBox3, "Rain/Snow", f->RadioMM, f->RadioIPH, "Milimeters Per Hour",
+         "Inches Per Hour"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        EXPECT_EQ(r.box->title(), QLatin1String(r.title));
+        EXPECT_EQ(r.first->text(), QLatin1String(r.firstText));
+        EXPECT_EQ(r.second->text(), QLatin1String(r.secondText));
+        EXPECT_EQ(r.first->parentWidget(), r.box);
+        // The design state, whatever the switches hold before the first showing.
+        EXPECT_TRUE(r.first->isChecked());
+        EXPECT_FALSE(r.second->isChecked());
+    }
+}
+
+TEST_F(SettingsWindow, ContentScrolls) {
+    Start();
+    SettingsForm->show();
+    Pump(20);
+    QScrollBar* bar = SettingsForm->VertScrollBox1->verticalScrollBar();
+    EXPECT_EQ(SettingsForm->Layout4->height(), 550);
+    EXPECT_EQ(bar->maximum(), 550 - SettingsForm->VertScrollBox1->viewport()->height());
+    EXPECT_GT(bar->maximum(), 0);
+}
+
+TEST_F(SettingsWindow, StoredFahrenheitShowsCheckedAtFirstShowing) {
+    Start();
+    UnitSettings.Farenheit = true;
+    Open();
+    EXPECT_TRUE(SettingsForm->RadioFareheit->isChecked());
+    EXPECT_FALSE(SettingsForm->RadioCelsius->isChecked());
+    EXPECT_TRUE(SettingsForm->RadioKnots->isChecked());
+    EXPECT_TRUE(SettingsForm->RadioMM->isChecked());
+    ExpectUnits({true, false, false, true});
+}
+
+TEST_F(SettingsWindow, ShowingAndClosingWithoutAClickChangesNothing) {
+    Start();
+    Open();
+    CloseByBack();
+    ExpectUnits({false, false, false, false});
+}
+
+// Each click acts at once; rows run in order on one window.
+TEST_F(SettingsWindow, ClicksSetTheirSwitchAtOnce) {
+    Start();
+    Open();
+    struct Row {
+        const char* name;
+        QRadioButton* button;
+        Units after;
+    };
+    TSettingsForm* f = SettingsForm;
+    const Row rows[] = {
+        {"checked Knots changes nothing", f->RadioKnots, {false, false, false, false}},
+        {"Fahrenheit", f->RadioFareheit, {true, false, false, true}},
+        {"Celsius again", f->RadioCelsius, {false, false, false, true}},
+        {"Miles Per Hour alone", f->RadioMPH, {false, true, false, true}},
+        {"Inches Per Hour", f->RadioIPH, {false, true, true, true}},
+        {"checked Inches Per Hour again", f->RadioIPH, {false, true, true, true}},
+        {"Milimeters Per Hour", f->RadioMM, {false, true, false, true}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PointerClick(r.button);
+        EXPECT_TRUE(r.button->isChecked());
+        ExpectUnits(r.after);
+    }
+}
+
+TEST_F(SettingsWindow, ReopeningShowsTheLastChoiceWithoutAChange) {
+    Start();
+    Open();
+    PointerClick(SettingsForm->RadioMPH);
+    CloseByBack();
+    // As a save leaves it.
+    UnitSettings.UnitsChanged = false;
+    Open();
+    EXPECT_TRUE(SettingsForm->RadioMPH->isChecked());
+    EXPECT_FALSE(SettingsForm->RadioKnots->isChecked());
+    ExpectUnits({false, true, false, false});
+}
+
+TEST_F(SettingsWindow, BackAreaHoversAndBothBackControlsClose) {
+    Start();
+    Open();
+    PointerEnter(SettingsForm->Rectangle1);
+    EXPECT_EQ(SettingsForm->Rectangle1->FillColor().rgba(), 0xFF2B5697u);
+    PointerLeave(SettingsForm->Rectangle1);
+    EXPECT_EQ(SettingsForm->Rectangle1->FillColor().rgba(), 0xFF172230u);
+
+    PointerClick(SettingsForm->Rectangle1);
+    EXPECT_FALSE(SettingsForm->isVisible());
+    EXPECT_FALSE(SettingsForm->IsModal());
+    Open();
+    PointerClick(SettingsForm->Button1);
+    EXPECT_FALSE(SettingsForm->isVisible());
+    EXPECT_FALSE(SettingsForm->IsModal());
+}
+
+TEST_F(SettingsWindow, Screenshot) {
+    Start();
+    UnitSettings.MPH = true;
+    SettingsForm->show();
+    Pump(50);
+    const QImage shot = SettingsForm->grab().toImage();
+    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-settings-window.png")));
+    ASSERT_EQ(shot.size(), QSize(394, 455));
+    // The Back area in its design colour, beside its label.
+    EXPECT_EQ(shot.pixel(50, 3), 0xFF172230u);
+    // The radio buttons' texts are drawn light on the dark window.
+    const QRect text = SettingsForm->RadioMPH->geometry().translated(
+        SettingsForm->RadioMPH->parentWidget()->mapTo(SettingsForm, QPoint(0, 0)));
+    int light = 0;
+    for (int x = text.left(); x <= text.right(); ++x)
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            if (qGray(shot.pixel(x, y)) > 160)
+                ++light;
+    EXPECT_GT(light, 20);
+}
+
+} // namespace
