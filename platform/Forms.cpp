@@ -82,6 +82,15 @@ void TForm::FinishModal() {
     FModalDone = nullptr;
     setWindowModality(Qt::NonModal);
     done(mrCancel);
+    // Hand activation back to the main form, as the framework does when a
+    // modal form ends: without a window manager nothing else would, and the
+    // main form's activation handler would not run. Only while the program is
+    // in front, so that it never takes the focus from another program.
+    TForm* main = Application.MainForm();
+    const QWidget* active = QApplication::activeWindow();
+    if (main && main != this && main->isVisible() && (!active || active == this) &&
+        QGuiApplication::applicationState() == Qt::ApplicationActive)
+        main->activateWindow();
 }
 
 void TApplication::Initialize() {

@@ -191,4 +191,45 @@ TEST_F(SettingsWindow, Screenshot) {
     EXPECT_GT(light, 20);
 }
 
+// Closing a modal window hands activation back to the main window, whose
+// activation shows the current layer again.
+// Needs the display's keyboard focus, so it runs alone (the "Focus" suites).
+class ModalFocus : public AppFixture {};
+
+TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
+    CreateForms();
+    SkipLayerRestore();
+    ShowMainForm();
+    MainForm->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
+    int activations = 0;
+    const auto activate = MainForm->OnActivate;
+    MainForm->OnActivate = [&] {
+        ++activations;
+        activate();
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> show;
+        TForm* window;
+        QPushButton* back;
+    };
+    const Row rows[] = {
+        {"settings", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); }, SettingsForm,
+         SettingsForm->Button1},
+        {"help", [] { MainForm->HelpButtonClick(MainForm->HelpButton); }, HelpForm,
+         HelpForm->Button1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.show();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == r.window; }));
+        const int before = activations;
+        r.back->click();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
+        EXPECT_TRUE(WaitFor([&] { return activations == before + 1; }));
+        EXPECT_FALSE(r.window->isVisible());
+    }
+}
+
 } // namespace
