@@ -3,11 +3,12 @@
 #include "tests/AppFixture.h"
 #include "tests/WindowTesting.h"
 
-#include "windows/BackToolBar.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
+#include "windows/WindowParts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
 
 namespace {
@@ -96,8 +97,13 @@ TEST_F(SettingsWindow, ContentScrolls) {
 }
 
 TEST_F(SettingsWindow, StoredFahrenheitShowsCheckedAtFirstShowing) {
+    QFile ini(Home() + QStringLiteral("Orbiview.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Orbiview]\nFarenheit=1\n");
+    ini.close();
     Start();
-    UnitSettings.Farenheit = true;
+    ASSERT_TRUE(UnitSettings.Farenheit);
+    ASSERT_FALSE(UnitSettings.UnitsChanged);
     Open();
     EXPECT_TRUE(SettingsForm->RadioFareheit->isChecked());
     EXPECT_FALSE(SettingsForm->RadioCelsius->isChecked());
@@ -192,7 +198,8 @@ TEST_F(SettingsWindow, Screenshot) {
 }
 
 // Closing a modal window hands activation back to the main window, whose
-// activation shows the current layer again.
+// activation shows the current layer again: a unit chosen in the settings
+// window is in the legend as soon as the window closes.
 // Needs the display's keyboard focus, so it runs alone (the "Focus" suites).
 class ModalFocus : public AppFixture {};
 
@@ -202,6 +209,10 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
     ShowMainForm();
     MainForm->activateWindow();
     ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
+    ASSERT_EQ(CurrentSphere, 0);
+    ASSERT_FALSE(TempsLabels.empty());
+    // The scale's top: 50 degrees Celsius.
+    EXPECT_EQ(TempsLabels.back()->text(), QStringLiteral("50"));
     int activations = 0;
     const auto activate = MainForm->OnActivate;
     MainForm->OnActivate = [&] {
@@ -212,23 +223,30 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
         const char* name;
         std::function<void()> show;
         TForm* window;
+        QRadioButton* choice; // clicked while the window is open, if any
         QPushButton* back;
+        const char* top; // the temperature scale's top label afterwards
     };
     const Row rows[] = {
         {"settings", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); }, SettingsForm,
-         SettingsForm->Button1},
-        {"help", [] { MainForm->HelpButtonClick(MainForm->HelpButton); }, HelpForm,
-         HelpForm->Button1},
+         SettingsForm->RadioFareheit, SettingsForm->Button1, "122"},
+        {"help", [] { MainForm->HelpButtonClick(MainForm->HelpButton); }, HelpForm, nullptr,
+         HelpForm->Button1, "122"},
+        {"settings again", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); },
+         SettingsForm, SettingsForm->RadioCelsius, SettingsForm->Button1, "50"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         r.show();
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == r.window; }));
         const int before = activations;
+        if (r.choice)
+            r.choice->click();
         r.back->click();
         EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
         EXPECT_TRUE(WaitFor([&] { return activations == before + 1; }));
         EXPECT_FALSE(r.window->isVisible());
+        EXPECT_EQ(TempsLabels.back()->text(), QLatin1String(r.top));
     }
 }
 

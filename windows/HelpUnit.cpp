@@ -1,6 +1,6 @@
 #include "windows/HelpUnit.h"
 
-#include "windows/BackToolBar.h"
+#include "windows/WindowParts.h"
 
 #include <QFile>
 
@@ -17,21 +17,13 @@ QString HelpPageSource() {
 THelpForm::THelpForm() {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Help"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    SetNoMinimizeButton(this);
     resize(628, 480);
 
-    const TBackToolBar bar = MakeBackToolBar(
-        this, 44, {"ToolBar1", "Layout1", "Button1", "Rectangle1", "Label2", "Layout2", "Label1"},
-        QStringLiteral("Help"));
-    ToolBar1 = bar.ToolBar;
-    Layout1 = bar.BackLayout;
-    Button1 = bar.BackButton;
-    Rectangle1 = bar.BackArea;
-    Label2 = bar.BackLabel;
-    Layout2 = bar.TitleLayout;
-    Label1 = bar.Title;
+    MakeBackToolBar(
+        this, 44, QStringLiteral("Help"),
+        {ToolBar1, Layout1, Button1, Rectangle1, Label2, Layout2, Label1},
+        {"ToolBar1", "Layout1", "Button1", "Rectangle1", "Label2", "Layout2", "Label1"});
 
     HtPanel1 = new THtPanel(this, QStringLiteral("HtPanel1"));
     SetAlign(HtPanel1, TAlign::Client);

@@ -1,7 +1,7 @@
 #include "windows/HelpUnitLinux.h"
 
-#include "windows/BackToolBar.h"
 #include "windows/HelpUnit.h"
+#include "windows/WindowParts.h"
 
 #include <QDomDocument>
 #include <QPainter>
@@ -86,26 +86,14 @@ THelpLinux::THelpLinux() {
     setWindowTitle(QStringLiteral("Orbiview Help"));
     resize(640, 480);
 
-    const TBackToolBar bar = MakeBackToolBar(
-        this, 44, {"ToolBar1", "Layout1", "Button1", "Rectangle1", "Label2", "Layout2", "Label1"},
-        QStringLiteral("Help"));
-    ToolBar1 = bar.ToolBar;
-    Layout1 = bar.BackLayout;
-    Button1 = bar.BackButton;
-    Rectangle1 = bar.BackArea;
-    Label2 = bar.BackLabel;
-    Layout2 = bar.TitleLayout;
-    Label1 = bar.Title;
+    MakeBackToolBar(
+        this, 44, QStringLiteral("Help"),
+        {ToolBar1, Layout1, Button1, Rectangle1, Label2, Layout2, Label1},
+        {"ToolBar1", "Layout1", "Button1", "Rectangle1", "Label2", "Layout2", "Label1"});
 
-    VertScrollBox1 = new QScrollArea(this);
-    VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
-    VertScrollBox1->setFrameShape(QFrame::NoFrame);
-    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VertScrollBox1->setWidgetResizable(true);
-    SetAlign(VertScrollBox1, TAlign::Client);
     Content = new TLayout(nullptr, QStringLiteral("Content"));
     Content->resize(640, 436);
-    VertScrollBox1->setWidget(Content);
+    VertScrollBox1 = MakeVertScrollBox(this, Content);
 
     // The same text as the HTML help page, section by section.
     const THelpText help = ExtractHelpText(HelpPageSource());

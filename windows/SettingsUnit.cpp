@@ -1,7 +1,7 @@
 #include "windows/SettingsUnit.h"
 
 #include "globe/GlobeTypes.h"
-#include "windows/BackToolBar.h"
+#include "windows/WindowParts.h"
 
 TSettingsForm* SettingsForm = nullptr;
 
@@ -40,33 +40,18 @@ QButtonGroup* Pair(QObject* owner, const char* name, QRadioButton* first, QRadio
 TSettingsForm::TSettingsForm() {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    SetNoMinimizeButton(this);
     resize(394, 455);
 
-    const TBackToolBar bar = MakeBackToolBar(
-        this, 48, {"ToolBar1", "Layout2", "Button1", "Rectangle1", "Label1", "Layout3", "Label2"},
-        QStringLiteral("Settings"));
-    ToolBar1 = bar.ToolBar;
-    Layout2 = bar.BackLayout;
-    Button1 = bar.BackButton;
-    Rectangle1 = bar.BackArea;
-    Label1 = bar.BackLabel;
-    Layout3 = bar.TitleLayout;
-    Label2 = bar.Title;
-
-    VertScrollBox1 = new QScrollArea(this);
-    VertScrollBox1->setObjectName(QStringLiteral("VertScrollBox1"));
-    VertScrollBox1->setFrameShape(QFrame::NoFrame);
-    VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    VertScrollBox1->setWidgetResizable(true);
-    SetAlign(VertScrollBox1, TAlign::Client);
+    MakeBackToolBar(
+        this, 48, QStringLiteral("Settings"),
+        {ToolBar1, Layout2, Button1, Rectangle1, Label1, Layout3, Label2},
+        {"ToolBar1", "Layout2", "Button1", "Rectangle1", "Label1", "Layout3", "Label2"});
 
     // The content is taller than the visible part, so the box scrolls.
     Layout4 = new TLayout(nullptr, QStringLiteral("Layout4"));
     Layout4->setFixedHeight(ContentHeight);
-    VertScrollBox1->setWidget(Layout4);
+    VertScrollBox1 = MakeVertScrollBox(this, Layout4);
     Layout1 = new TLayout(Layout4, QStringLiteral("Layout1"));
     Layout1->resize(ContentWidth, ContentHeight);
     SetAlign(Layout1, TAlign::Center);

@@ -1,4 +1,4 @@
-#include "windows/BackToolBar.h"
+#include "windows/WindowParts.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -29,9 +29,8 @@ QIcon BackArrowIcon() {
 }
 } // namespace
 
-TBackToolBar MakeBackToolBar(QWidget* window, int height, const TBackToolBarNames& names,
-                             const QString& title) {
-    TBackToolBar t;
+void MakeBackToolBar(QWidget* window, int height, const QString& title, const TBackToolBar& t,
+                     const TBackToolBarNames& names) {
     t.ToolBar = new TRectangle(window, QLatin1String(names.ToolBar));
     // The colour of the main window's toolbar.
     t.ToolBar->SetFillColor(QColor(0x26, 0x2b, 0x36));
@@ -72,5 +71,21 @@ TBackToolBar MakeBackToolBar(QWidget* window, int height, const TBackToolBarName
     SetAlign(t.Title, TAlign::Center);
 
     ArrangeChildren(window);
-    return t;
+}
+
+QScrollArea* MakeVertScrollBox(QWidget* window, QWidget* content) {
+    auto* box = new QScrollArea(window);
+    box->setObjectName(QStringLiteral("VertScrollBox1"));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setWidgetResizable(true);
+    box->setWidget(content);
+    SetAlign(box, TAlign::Client);
+    return box;
+}
+
+void SetNoMinimizeButton(QWidget* window) {
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint);
 }
