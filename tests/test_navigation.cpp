@@ -398,7 +398,9 @@ TEST_F(Navigation, DraggedSurfaceFollowsThePointer) {
     MainForm->NightSphere->SetVisible(false);
     MainForm->EarthMaterialSource.Texture.Assign(
         MarkedEarth(MainForm->EarthMaterialSource.Texture.Image()));
-    const QRect area(Viewport()->mapTo(MainForm, QPoint(0, 0)), Viewport()->size());
+    // Only the globe: the legends over the viewport have red in them.
+    const QPoint centre = Viewport()->mapTo(MainForm, Centre().toPoint());
+    const QRect area(centre - QPoint(130, 130), QSize(261, 261));
     struct Row {
         const char* name;
         QPointF drag;
@@ -415,8 +417,8 @@ TEST_F(Navigation, DraggedSurfaceFollowsThePointer) {
         PlaceCamera(0, 0, -22.5f);
         const QPointF before = RedCentre(Grab(), area);
         ASSERT_GE(before.x(), 0) << "the mark faces the camera";
-        EXPECT_NEAR(before.x(), area.center().x(), 6);
-        EXPECT_NEAR(before.y(), area.center().y(), 6);
+        EXPECT_NEAR(before.x(), centre.x(), 6);
+        EXPECT_NEAR(before.y(), centre.y(), 6);
         const QPointF c = Centre();
         Press(Qt::LeftButton, c);
         Move(Qt::LeftButton, c + r.drag);
