@@ -188,6 +188,9 @@ void LayoutRainSnow() {
 } // namespace
 
 void CreateLegendLabels() {
+    // Filled once: a second call would only orphan the labels on view.
+    if (!MainForm || LabelsExist())
+        return;
     TMainForm* f = MainForm;
     // The last rain label reaches into the gap between the halves.
     f->RectangleRain->SetPaintsLabelOverflow(true);

@@ -120,10 +120,14 @@ TEST_F(Legends, CreationBuildsSixListsOfWhiteAutoSizedLabels) {
     // The framework's default text size of a label, kept whatever the label later gets.
     const float fresh = FontSizeOf(QApplication::font(TempsLabels[0]));
     EXPECT_GT(fresh, 0);
-    std::printf("default legend font size %g\n", double(fresh));
     EXPECT_EQ(DefaultLegendFontSize, fresh);
     LayoutAt(0, 120);
     EXPECT_LT(TempsLabels[0]->FontSize(), fresh);
+    EXPECT_EQ(DefaultLegendFontSize, fresh);
+    // Never rebuilt.
+    const std::vector<TLabel*> first = WindLabels;
+    CreateLegendLabels();
+    EXPECT_EQ(WindLabels, first);
     EXPECT_EQ(DefaultLegendFontSize, fresh);
 }
 
