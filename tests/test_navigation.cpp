@@ -396,11 +396,6 @@ QPointF RedCentre(const QImage& shot, const QRect& area) {
 TEST_F(Navigation, DraggedSurfaceFollowsThePointer) {
     MainForm->ClimateSphere->SetVisible(false);
     MainForm->NightSphere->SetVisible(false);
-    // The legend bars hold red too; only the globe may be measured.
-    for (QWidget* legend :
-         {MainForm->RectangleTemps, MainForm->RectangleRain, MainForm->RectangleWind,
-          MainForm->RectanglePressure, MainForm->RectangleChange})
-        legend->hide();
     MainForm->EarthMaterialSource.Texture.Assign(
         MarkedEarth(MainForm->EarthMaterialSource.Texture.Image()));
     // Only the globe: the legends over the viewport have red in them.
