@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
-TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
+TBitmap::TBitmap(int width, int height) {
+    SetSize(width, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -20,7 +24,9 @@ void TBitmap::SetSize(int width, int height) {
     MarkChanged(QRect(), true);
 }
 
-void TBitmap::Assign(const TBitmap& source) { Assign(source.FImage); }
+void TBitmap::Assign(const TBitmap& source) {
+    Assign(source.FImage);
+}
 
 void TBitmap::Assign(const QImage& image) {
     FImage = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
@@ -36,14 +42,52 @@ void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, in
     if (dst.isEmpty())
         return;
     src = QRect(src.topLeft() + (dst.topLeft() - to), dst.size());
-    const int bytes = dst.width() * 4;
+
+    // A copy within one bitmap may overlap itself: read from a snapshot.
+    const QImage snapshot = &source == this ? FImage.copy(src) : QImage();
+    const QImage& from = &source == this ? snapshot : source.FImage;
+    const QPoint fromOrigin = &source == this ? QPoint(0, 0) : src.topLeft();
+
+    // Only spans that differ are written and recorded, so copying back an
+    // image that is mostly the same costs the view a small upload.
+    const int spans = (dst.width() + CompareSpan - 1) / CompareSpan;
+    FSpanTop.assign(size_t(spans), INT_MAX);
+    FSpanBottom.assign(size_t(spans), -1);
+    uchar* intoBase = FImage.bits();
+    const qsizetype intoStride = FImage.bytesPerLine();
     for (int row = 0; row < dst.height(); ++row) {
-        const uchar* from = source.FImage.constScanLine(src.top() + row) + src.left() * 4;
-        uchar* into = FImage.scanLine(dst.top() + row) + dst.left() * 4;
-        if (from != into)
-            memmove(into, from, bytes);
+        const uchar* fromLine = from.constScanLine(fromOrigin.y() + row) + fromOrigin.x() * 4;
+        uchar* intoLine = intoBase + (dst.top() + row) * intoStride + dst.left() * 4;
+        for (int s = 0; s < spans; ++s) {
+            const int offset = s * CompareSpan * 4;
+            const size_t bytes = size_t(std::min(CompareSpan, dst.width() - s * CompareSpan)) * 4;
+            if (memcmp(intoLine + offset, fromLine + offset, bytes) == 0)
+                continue;
+            memcpy(intoLine + offset, fromLine + offset, bytes);
+            FSpanTop[size_t(s)] = std::min(FSpanTop[size_t(s)], dst.top() + row);
+            FSpanBottom[size_t(s)] = dst.top() + row;
+        }
     }
-    MarkChanged(dst, dst == FImage.rect());
+    // Runs of changed spans become one rectangle each, over the rows they touched.
+    bool changed = false;
+    for (int s = 0; s < spans;) {
+        if (FSpanBottom[size_t(s)] < 0) {
+            ++s;
+            continue;
+        }
+        int top = INT_MAX, bottom = -1;
+        const int first = s;
+        for (; s < spans && FSpanBottom[size_t(s)] >= 0; ++s) {
+            top = std::min(top, FSpanTop[size_t(s)]);
+            bottom = std::max(bottom, FSpanBottom[size_t(s)]);
+        }
+        const int left = dst.left() + first * CompareSpan;
+        const int right = std::min(dst.left() + s * CompareSpan, dst.left() + dst.width());
+        RecordChange(QRect(left, top, right - left, bottom - top + 1));
+        changed = true;
+    }
+    if (changed)
+        Notify();
 }
 
 void TBitmap::ClearRect(const QRectF& rect, quint32 color) {
@@ -111,13 +155,26 @@ TBitmap::Changes TBitmap::TakeChanges() {
 }
 
 void TBitmap::MarkChanged(const QRect& rect, bool full) {
-    ++FRevision;
     if (full) {
+        FChanges.Full = true;
+        FChanges.Rects.clear();
+    } else {
+        RecordChange(rect);
+    }
+    Notify();
+}
+
+void TBitmap::RecordChange(const QRect& rect) {
+    if (rect == FImage.rect()) {
         FChanges.Full = true;
         FChanges.Rects.clear();
     } else if (!FChanges.Full) {
         FChanges.Rects.push_back(rect);
     }
+}
+
+void TBitmap::Notify() {
+    ++FRevision;
     if (OnChanged)
         OnChanged();
 }

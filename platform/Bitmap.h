@@ -33,6 +33,7 @@ public:
     void Assign(const TBitmap& source);
     void Assign(const QImage& image);
     // Copies the part of rect that lies inside source to (x, y) of this bitmap.
+    // Only the pixels that differ are written and recorded as changed.
     void CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y);
     // Clips rect to the bitmap and sets the columns floor(left) .. floor(right) - 1
     // and rows floor(top) .. floor(bottom) - 1 to color (RGBA, memory order).
@@ -45,8 +46,10 @@ public:
     // The encoder follows the file name's extension; throws EPlatformError.
     void SaveToFile(const QString& path) const;
 
-    // Change tracking for views: a counter, and the areas changed since the
-    // last TakeChanges (empty with FullChange set after a resize or assign).
+    // Change tracking for views: a counter of the operations that changed
+    // pixels, and the areas changed since the last TakeChanges (Full, with no
+    // rects, after a resize or assign or a change of every pixel). The areas
+    // cover every changed pixel and may cover some unchanged ones.
     quint64 Revision() const { return FRevision; }
     struct Changes {
         bool Full = false;
@@ -57,10 +60,17 @@ public:
     std::function<void()> OnChanged;
 
 private:
+    // Pixels compared at a time when copying; the granularity of recorded copies.
+    static constexpr int CompareSpan = 64;
+
     void MarkChanged(const QRect& rect, bool full);
+    void RecordChange(const QRect& rect);
+    void Notify();
     static QImage Decode(const QByteArray* data, const QString* path);
 
     QImage FImage;
     quint64 FRevision = 0;
     Changes FChanges;
+    // Scratch rows of the changed spans of a copy, kept to avoid allocating per copy.
+    std::vector<int> FSpanTop, FSpanBottom;
 };

@@ -61,7 +61,9 @@ void main() {
 }
 )";
 
-QVector3D Rgb(const QColor& c) { return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF())); }
+QVector3D Rgb(const QColor& c) {
+    return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF()));
+}
 
 void CollectSpheres(const TObject3D& o, std::vector<const TSphere*>& out) {
     if (!o.Visible())
@@ -128,6 +130,16 @@ const SceneRenderer::Mesh& SceneRenderer::MeshFor(int axes, int height) {
     return FMeshes.emplace(key, mesh).first->second;
 }
 
+namespace {
+// Uploads area of image (RGBA8888, rows of any stride) to the bound texture's level.
+void UploadArea(QOpenGLFunctions& gl, const QImage& image, int level, const QRect& area) {
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, int(image.bytesPerLine() / 4));
+    gl.glTexSubImage2D(GL_TEXTURE_2D, level, area.left(), area.top(), area.width(), area.height(),
+                       GL_RGBA, GL_UNSIGNED_BYTE,
+                       image.constScanLine(area.top()) + area.left() * 4);
+}
+} // namespace
+
 GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     if (bitmap.IsEmpty())
         return FEmptyTexture;
@@ -135,33 +147,50 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     TBitmap::Changes changes = bitmap.TakeChanges();
     const QImage& img = bitmap.Image();
     const bool fresh = tex.Id == 0 || tex.Width != img.width() || tex.Height != img.height();
+    if (!fresh && !changes.Full && changes.Rects.empty())
+        return tex.Id;
     if (tex.Id == 0)
         glGenTextures(1, &tex.Id);
     glBindTexture(GL_TEXTURE_2D, tex.Id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The mipmaps are filtered on the CPU, by one rule for full and partial
+    // updates, so refreshing a few columns gives the picture of a full upload.
+    if (fresh || changes.Full) {
+        tex.Mips.Build(img);
+    }
     if (fresh) {
         tex.Width = img.width();
         tex.Height = img.height();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.Width, tex.Height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, img.constBits());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, int(img.bytesPerLine() / 4));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.Width, tex.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.constBits());
+        for (int level = 1; level <= tex.Mips.Count(); ++level) {
+            const QImage& mip = tex.Mips.Level(level);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, int(mip.bytesPerLine() / 4));
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, mip.width(), mip.height(), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, mip.constBits());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, tex.Mips.Count());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glGenerateMipmap(GL_TEXTURE_2D);
-    } else if (changes.Full || !changes.Rects.empty()) {
-        if (changes.Full) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex.Width, tex.Height, GL_RGBA,
-                            GL_UNSIGNED_BYTE, img.constBits());
-        } else {
-            // Whole rows of each changed band keep the upload a single call.
-            for (const QRect& r : changes.Rects) {
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, r.top(), tex.Width, r.height(), GL_RGBA,
-                                GL_UNSIGNED_BYTE, img.constScanLine(r.top()));
-            }
+    } else if (changes.Full) {
+        UploadArea(*this, img, 0, img.rect());
+        for (int level = 1; level <= tex.Mips.Count(); ++level) {
+            const QImage& mip = tex.Mips.Level(level);
+            UploadArea(*this, mip, level, mip.rect());
         }
-        glGenerateMipmap(GL_TEXTURE_2D);
+    } else {
+        MergeRects(changes.Rects);
+        const std::vector<std::vector<QRect>> levels = tex.Mips.Update(img, changes.Rects);
+        for (const QRect& r : changes.Rects)
+            UploadArea(*this, img, 0, r.intersected(img.rect()));
+        for (size_t i = 0; i < levels.size(); ++i)
+            for (const QRect& r : levels[i])
+                UploadArea(*this, tex.Mips.Level(int(i) + 1), int(i) + 1, r);
     }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return tex.Id;
 }
 
@@ -221,8 +250,7 @@ void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QCo
     QMatrix4x4 flip;
     flip.scale(1, -1, -1);
     QMatrix4x4 proj;
-    proj.perspective(camera.AngleOfView, float(size.width()) / float(size.height()), 1.0f,
-                     1000.0f);
+    proj.perspective(camera.AngleOfView, float(size.width()) / float(size.height()), 1.0f, 1000.0f);
     const QMatrix4x4 viewProj = proj * flip * cameraWorld.inverted();
     const QVector3D eye = cameraWorld.map(QVector3D(0, 0, 0));
 

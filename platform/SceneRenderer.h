@@ -1,6 +1,7 @@
 #pragma once
 // Draws a TScene with GL. Only called with the viewport's context current;
 // holds every GL resource of the viewport.
+#include "platform/MipChain.h"
 #include "platform/Scene3D.h"
 
 #include <QOpenGLFunctions>
@@ -17,6 +18,9 @@ public:
     void Render(const TScene& scene, const TCamera& camera, const QColor& background,
                 const QSize& size);
     void Release();
+    // The texture of a bitmap, created or brought up to date first: only the
+    // areas changed since the last call are uploaded.
+    GLuint TextureFor(TBitmap& bitmap);
 
 private:
     struct Mesh {
@@ -26,9 +30,9 @@ private:
     struct Texture {
         GLuint Id = 0;
         int Width = 0, Height = 0;
+        TMipChain Mips;
     };
     const Mesh& MeshFor(int axes, int height);
-    GLuint TextureFor(TBitmap& bitmap);
     void DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj, const QVector3D& eye,
                     const QVector3D& lightDir);
 
