@@ -17,7 +17,7 @@ namespace {
 // The clock shows the given minute of 20 March.
 void ClockAt(int minute) {
     const QDateTime at(QDate(2024, 3, 20), QTime(minute / 60 % 24, minute % 60), Qt::UTC);
-    SetDayNightClock({[at] { return at; }, [] { return QTimeZone::utc(); }});
+    LocalClock = [at] { return at; };
 }
 
 // The windows, a GL context of our own and a renderer holding the night
@@ -37,7 +37,7 @@ public:
     ~Setup() {
         FRenderer.Release();
         FContext.doneCurrent();
-        SetDayNightClock({});
+        LocalClock = nullptr;
     }
     static TBitmap& Texture() { return MainForm->NightLightSource.Texture; }
     QOpenGLFunctions* GL() { return FContext.functions(); }

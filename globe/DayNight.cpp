@@ -10,17 +10,9 @@
 #include <cmath>
 #include <set>
 
+std::function<QTimeZone()> LocalZone;
+
 namespace {
-
-TDayNightClock Clock;
-
-QDateTime LocalNow() {
-    return Clock.LocalNow ? Clock.LocalNow() : QDateTime::currentDateTime();
-}
-
-QTimeZone Zone() {
-    return Clock.Zone ? Clock.Zone() : QTimeZone::systemTimeZone();
-}
 
 // A band of the texture between two columns, over all rows. The edges stay
 // unrounded, as the framework's single-precision rectangles hold them.
@@ -29,10 +21,6 @@ QRectF Columns(float left, float right, int height) {
 }
 
 } // namespace
-
-void SetDayNightClock(TDayNightClock NewClock) {
-    Clock = std::move(NewClock);
-}
 
 int LocalUtcOffset(const QTimeZone& Zone, const QDate& Date, const QTime& Time) {
     // The wall-clock reading taken as if it were UTC; the real instant lies
@@ -65,10 +53,12 @@ int LocalUtcOffset(const QTimeZone& Zone, const QDate& Date, const QTime& Time) 
 }
 
 QDateTime UtcNow() {
-    const QDateTime local = LocalNow();
+    // The local date and time, read once, as the zone's wall clock shows it.
+    const QTimeZone zone = LocalZone ? LocalZone() : QTimeZone::systemTimeZone();
+    const QDateTime local = LocalNow().toTimeZone(zone);
     const QDate date = local.date();
     const QTime time = local.time();
-    const int offset = LocalUtcOffset(Zone(), date, time);
+    const int offset = LocalUtcOffset(zone, date, time);
     return QDateTime(date, time, Qt::UTC).addMSecs(-qint64(offset) * 1000);
 }
 

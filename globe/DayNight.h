@@ -1,18 +1,13 @@
 #pragma once
-// The clock the day/night view reads. The program uses the system's local
-// clock and time zone; tests put in their own.
-#include <QDateTime>
+// The time zone the day/night view reads with the shared local clock
+// (LocalClock in GlobeOps.h). The program uses the system's; tests put in their own.
+#include <QDate>
+#include <QTime>
 #include <QTimeZone>
 #include <functional>
 
-struct TDayNightClock {
-    // The local wall-clock reading; only its date and time of day are used.
-    std::function<QDateTime()> LocalNow;
-    std::function<QTimeZone()> Zone;
-};
-
-// Empty members fall back to the system's clock and time zone.
-void SetDayNightClock(TDayNightClock Clock);
+// The local time zone; the system's unless set.
+extern std::function<QTimeZone()> LocalZone;
 
 // The zone's offset from UTC in seconds at a local wall-clock time. In the hour
 // that occurs twice when daylight saving ends, the daylight offset is taken;

@@ -61,9 +61,15 @@ Columns ClearedColumns(const TBitmap& texture, const TBitmap& night) {
     return runs;
 }
 
-// A clock that shows a fixed local time in a fixed zone.
-void SetClock(const QDateTime& local, const QTimeZone& zone = QTimeZone::utc()) {
-    SetDayNightClock({[local] { return local; }, [zone] { return zone; }});
+// A clock that stands at a fixed instant, in a fixed zone.
+void SetClock(const QDateTime& now, const QTimeZone& zone = QTimeZone::utc()) {
+    LocalClock = [now] { return now; };
+    LocalZone = [zone] { return zone; };
+}
+
+void ResetClock() {
+    LocalClock = nullptr;
+    LocalZone = nullptr;
 }
 
 QDateTime Utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
@@ -77,7 +83,7 @@ protected:
         CreateForms();
     }
     void TearDown() override {
-        SetDayNightClock({});
+        ResetClock();
         AppFixture::TearDown();
     }
     // The light's X angle as a signed tilt.
@@ -112,43 +118,71 @@ TEST(UtcNow, AppliesTheZoneOffsetWithDaylightSavingPreferred) {
     ASSERT_TRUE(berlin.isValid() && newYork.isValid() && sydney.isValid()) << "tzdata missing";
     struct Row {
         const char* name;
-        QDateTime local; // the wall-clock reading
+        QDateTime now;
         QTimeZone zone;
         QDateTime utc;
     };
-    // The two occurrences of 02:30 on the night daylight saving ends in Berlin.
-    const QDateTime firstPass = Utc(2024, 10, 27, 0, 30).toTimeZone(berlin);
-    const QDateTime secondPass = Utc(2024, 10, 27, 1, 30).toTimeZone(berlin);
-    ASSERT_EQ(firstPass.time(), QTime(2, 30));
-    ASSERT_EQ(secondPass.time(), QTime(2, 30));
+    // 02:30 occurs twice in Berlin on the night daylight saving ends.
     const Row rows[] = {
         {"utc zone", Utc(2024, 3, 1, 12, 0, 5, 250), QTimeZone::utc(),
          Utc(2024, 3, 1, 12, 0, 5, 250)},
-        {"berlin winter, milliseconds kept", Utc(2024, 1, 15, 12, 0, 0, 123), berlin,
+        {"berlin winter, milliseconds kept",
+         QDateTime(QDate(2024, 1, 15), QTime(12, 0, 0, 123), berlin), berlin,
          Utc(2024, 1, 15, 11, 0, 0, 123)},
-        {"berlin summer", Utc(2024, 7, 1, 0, 30), berlin, Utc(2024, 6, 30, 22, 30)},
-        {"berlin repeated hour, first time", firstPass, berlin, Utc(2024, 10, 27, 0, 30)},
-        {"berlin repeated hour, second time", secondPass, berlin, Utc(2024, 10, 27, 0, 30)},
-        {"berlin just after the repeated hour", Utc(2024, 10, 27, 3, 0), berlin,
+        {"berlin summer", QDateTime(QDate(2024, 7, 1), QTime(0, 30), berlin), berlin,
+         Utc(2024, 6, 30, 22, 30)},
+        {"berlin repeated hour, first time", Utc(2024, 10, 27, 0, 30), berlin,
+         Utc(2024, 10, 27, 0, 30)},
+        {"berlin repeated hour, second time", Utc(2024, 10, 27, 1, 30), berlin,
+         Utc(2024, 10, 27, 0, 30)},
+        {"berlin after the repeated hour", Utc(2024, 10, 27, 2, 0), berlin,
          Utc(2024, 10, 27, 2, 0)},
-        {"berlin skipped hour", Utc(2024, 3, 31, 2, 30), berlin, Utc(2024, 3, 31, 0, 30)},
-        {"new york repeated hour", Utc(2024, 11, 3, 1, 30), newYork, Utc(2024, 11, 3, 5, 30)},
-        {"sydney repeated hour", Utc(2024, 4, 7, 2, 30), sydney, Utc(2024, 4, 6, 15, 30)},
+        {"new york repeated hour, second time", Utc(2024, 11, 3, 6, 30), newYork,
+         Utc(2024, 11, 3, 5, 30)},
+        {"sydney repeated hour, second time", Utc(2024, 4, 6, 16, 30), sydney,
+         Utc(2024, 4, 6, 15, 30)},
+        {"read in the zone, whatever the clock's own", Utc(2024, 7, 1, 12, 0).toTimeZone(newYork),
+         berlin, Utc(2024, 7, 1, 12, 0)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        SetClock(r.local, r.zone);
+        SetClock(r.now, r.zone);
         const QDateTime utc = UtcNow();
         EXPECT_EQ(utc.timeSpec(), Qt::UTC);
         EXPECT_EQ(utc, r.utc) << utc.toString(Qt::ISODateWithMs).toStdString();
     }
-    SetDayNightClock({});
+    ResetClock();
+}
+
+TEST(UtcNow, OffsetOfAWallClockTime) {
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid()) << "tzdata missing";
+    struct Row {
+        const char* name;
+        QDate date;
+        QTime time;
+        int offset;
+    };
+    const Row rows[] = {
+        {"winter", QDate(2024, 1, 15), QTime(12, 0), 3600},
+        {"summer", QDate(2024, 7, 1), QTime(12, 0), 7200},
+        {"last minute before the repeated hour", QDate(2024, 10, 27), QTime(1, 59), 7200},
+        {"repeated hour", QDate(2024, 10, 27), QTime(2, 30), 7200},
+        {"after the repeated hour", QDate(2024, 10, 27), QTime(3, 0), 3600},
+        {"skipped hour", QDate(2024, 3, 31), QTime(2, 30), 7200},
+        {"after the skipped hour", QDate(2024, 3, 31), QTime(3, 0), 7200},
+        {"before the skipped hour", QDate(2024, 3, 31), QTime(1, 59), 3600},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(LocalUtcOffset(berlin, r.date, r.time), r.offset);
+    }
 }
 
 TEST(UtcNow, ReadsTheSystemClockAndZone) {
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    SetDayNightClock({});
+    ResetClock();
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const QDateTime utc = UtcNow();
     const QDateTime after = QDateTime::currentDateTimeUtc();

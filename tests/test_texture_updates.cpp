@@ -238,12 +238,12 @@ TEST(MipChain, MergeRectsJoinsOverlappingAndTouchingOnly) {
 class TextureUpload : public AppFixture {
 protected:
     void TearDown() override {
-        SetDayNightClock({});
+        LocalZone = nullptr;
         AppFixture::TearDown();
     }
     static void ShowAt(const QTime& utc) {
         const QDateTime at(QDate(2024, 3, 20), utc, Qt::UTC);
-        SetDayNightClock({[at] { return at; }, [] { return QTimeZone::utc(); }});
+        LocalClock = [at] { return at; };
         UpdateDayNight();
     }
     // The globe near and far, so the small mipmap levels are drawn as well.
