@@ -57,7 +57,10 @@ void main() {
             color += uSpecular * pow(max(dot(n, h), 0.0), uShininess) * t.a;
         }
     }
-    gl_FragColor = vec4(min(color, vec3(1.0)), t.a * uOpacity);
+    // An opaque sphere covers what lies behind it, so it writes full alpha: the
+    // frame is composited into the window, where alpha 0 would show the window.
+    float alpha = uOpacity < 1.0 ? t.a * uOpacity : 1.0;
+    gl_FragColor = vec4(min(color, vec3(1.0)), alpha);
 }
 )";
 
