@@ -1,7 +1,128 @@
+// Fetching a layer's image in a background task; results reach the window only through the
+// main-thread queue.
+#include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/HttpClient.h"
+#include "platform/Tasks.h"
 
-// Placeholders until the download road lands.
-void CreateHttpClient() {}
-void FreeHttpClient() {}
-QString SphereUrl(int) { return QString(); }
-void load_from_internet(int) {}
+std::unique_ptr<THttpClient> HttpClient;
+
+namespace {
+
+const char* const SpherePaths[] = {
+    "/wx_frames/gfs/ds/gfs_world-ced_t2max_1-day.png",
+    "/wx_frames/gfs/ds/gfs_world-ced_prcp-tcld-topo_1-day.png",
+    "/wx_frames/gfs/ds/gfs_world-ced_ws10_1-day.png",
+    "/wx_frames/gfs/ds/gfs_world-ced_mslp_1-day.png",
+    "/wx_frames/gfs/ds/gfs_world-ced_t2anom_1-day.png",
+};
+
+// Transfers abort at once on shutdown; this only bounds a wait that should never be long.
+constexpr int ShutdownWaitMs = 2000;
+
+QString ErrorMessage(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const EPlatformError& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+} // namespace
+
+void IndicatorOff() {
+    MainForm->AniIndicator1->setEnabled(false);
+    MainForm->AniIndicator1->setVisible(false);
+}
+
+TDownloadFrame::TDownloadFrame() = default;
+TDownloadFrame::~TDownloadFrame() = default;
+
+void CreateHttpClient() {
+    if (HttpClient)
+        FreeHttpClient();
+    // A new main window receives what its downloads hand over.
+    StartMainQueue();
+    HttpClient = std::make_unique<THttpClient>();
+    HttpClient->ConnectionTimeout = 7000;
+    HttpClient->ResponseTimeout = 7000;
+    HttpClient->OnRequestError = [](const QString& AError) {
+        if (MainForm)
+            MainForm->NetHTTPClient1RequestError(MainForm, AError);
+    };
+}
+
+void StopDownloads() {
+    StopMainQueue();
+    if (HttpClient)
+        HttpClient->Shutdown();
+    TTask::CancelAll();
+    TTask::WaitForAll(ShutdownWaitMs);
+}
+
+void FreeHttpClient() {
+    StopDownloads();
+    // A task that is somehow still running keeps reading HttpClient: leave it then, rather
+    // than free it under the task.
+    if (TTask::WaitForAll(0))
+        HttpClient.reset();
+}
+
+QString SphereUrl(int Kind) {
+    if (Kind < 0 || Kind > 4 || !HttpClient)
+        return QString();
+    return QStringLiteral("https://") + HttpClient->ImageHost + QLatin1String(SpherePaths[Kind]);
+}
+
+void load_from_internet(int pic_type) {
+    ClearStatus();
+    MainForm->AniIndicator1->setEnabled(true);
+    MainForm->AniIndicator1->setVisible(true);
+    TTask::Run([pic_type] { FetchSphereTask(pic_type); });
+}
+
+void FetchSphereTask(int pic_type) {
+    auto frame = std::make_shared<TDownloadFrame>();
+    frame->pic_type = pic_type;
+    frame->get_ok = false;
+    try {
+        const QString Url = SphereUrl(frame->pic_type);
+        frame->ms = std::make_unique<QByteArray>();
+        frame->get_ok = DownloadImage(Url, *frame->ms);
+        const TTask* task = TTask::CurrentTask();
+        if (!task || task->Status() != TTaskStatus::Canceled)
+            QueueMain([frame] { ApplyDownloadedImage(*frame); });
+    } catch (...) {
+        frame->CapturedException = std::current_exception();
+        QueueMain([frame] { DownloadFailedProc(*frame); });
+    }
+}
+
+bool DownloadImage(const QString& Url, QByteArray& Stream) {
+    if (!HttpClient)
+        throw EPlatformError(QStringLiteral("No HTTP client"));
+    const std::optional<THttpResponse> Response = HttpClient->Get(Url, Stream);
+    if (!Response)
+        return false; // the client has reported the error through OnRequestError
+    if (Response->StatusCode != 200) {
+        const QString code = QString::number(Response->StatusCode);
+        // Queued before the completion, so it runs first.
+        QueueMain([code] { ShowLoadError(code); });
+        return false;
+    }
+    return true;
+}
+
+void DownloadFailedProc(TDownloadFrame& Frame) {
+    Frame.ms.reset();
+    IndicatorOff();
+    LoadCachedSphere(CurrentSphere);
+    ShowLoadError(ErrorMessage(Frame.CapturedException));
+}

@@ -3,10 +3,14 @@
 // GlobeTypes and, through MainForm, on the main window's components.
 #include "globe/GlobeTypes.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
+#include <QRect>
 #include <QString>
+#include <exception>
 #include <functional>
+#include <memory>
 
 // Settings file (Orbiview.ini in AppDataPath).
 int LoadLastSphere();
@@ -33,10 +37,44 @@ bool IsImageFresh(int Kind);
 void LoadCachedSphere(int Kind);
 
 // Layer download and its completion.
+class THttpClient;
+// The one HTTP client: created by the main window, used by every download task.
+extern std::unique_ptr<THttpClient> HttpClient;
+
+// The service's image, and where the map lies in it (right and bottom exclusive: 1082, 684).
+constexpr int ImageWidth = 1100;
+constexpr int ImageHeight = 763;
+extern const QRect CropRect;
+
+// The state one download carries from its task to its completion on the main thread.
+struct TDownloadFrame {
+    TDownloadFrame();
+    ~TDownloadFrame();
+    std::exception_ptr CapturedException;
+    std::unique_ptr<TBitmap> ExtractBitmap;
+    std::unique_ptr<TBitmap> OrigBitmap;
+    bool get_ok = false;
+    std::unique_ptr<QByteArray> ms;
+    QRect ExtractRect;
+    int pic_type = 0;
+};
+
 void CreateHttpClient();
+// Stops the downloads (StopDownloads), then frees HttpClient.
 void FreeHttpClient();
+// For the main window going away: nothing queued runs any more, running transfers are
+// aborted and the tasks waited for. Returns promptly.
+void StopDownloads();
 QString SphereUrl(int Kind);
 void load_from_internet(int pic_type);
+void FetchSphereTask(int pic_type);
+bool DownloadImage(const QString& Url, QByteArray& Stream);
+void DownloadFailedProc(TDownloadFrame& Frame);
+void ApplyDownloadedImage(TDownloadFrame& Frame);
+// Switches the activity indicator off: Enabled, then Visible.
+void IndicatorOff();
+// The status text after the cut was shown but its cache file could not be written.
+extern const QString CannotSaveMessage;
 
 // Layer display.
 void ShowSphere(int Kind);

@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include "platform/Exceptions.h"
 #include "platform/Tasks.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,9 @@ bool THttpClient::IsShutDown() const {
 }
 
 std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Body) {
+    const QUrl parsed(Url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
+        throw EPlatformError(QStringLiteral("Invalid URL"));
     const std::shared_ptr<TShared> shared = FShared;
     {
         std::lock_guard<std::mutex> lock(shared->Lock);
@@ -148,7 +152,6 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
 
     std::unique_ptr<curl_slist, TSlistDeleter> resolve;
     if (!ResolveTo.isEmpty()) {
-        const QUrl parsed(Url);
         QString address = ResolveTo;
         if (address.contains(QLatin1Char(':')) && !address.startsWith(QLatin1Char('[')))
             address = QLatin1Char('[') + address + QLatin1Char(']'); // IPv6

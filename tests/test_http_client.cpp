@@ -1,4 +1,5 @@
 // The HTTP client against a real HTTPS server on 127.0.0.1.
+#include "platform/Exceptions.h"
 #include "platform/HttpClient.h"
 #include "platform/Tasks.h"
 #include "tests/HttpsFixture.h"
@@ -165,6 +166,16 @@ TEST_F(HttpClientTest, TransportFailuresReportOnMainThreadBeforeReturning) {
             << Errors[0].toStdString();
         EXPECT_TRUE(ErrorOnMainThread);
     }
+}
+
+// A malformed address is the caller's error: it throws, and nothing is reported.
+TEST_F(HttpClientTest, InvalidAddressesThrow) {
+    for (const char* url : {"", "https://bad host/x", "http://orbiview.test/x", "not a url"}) {
+        SCOPED_TRACE(url);
+        QByteArray body;
+        EXPECT_THROW(Client.Get(QString::fromLatin1(url), body), EPlatformError);
+    }
+    EXPECT_TRUE(Errors.isEmpty());
 }
 
 TEST_F(HttpClientTest, ConcurrentRequestsEachGetTheirOwnAnswer) {

@@ -1,0 +1,51 @@
+// The completion of a download on the main thread: decode, cut the map out, texture it,
+// cache it and show the layer.
+#include "app/MainUnit.h"
+#include "globe/GlobeOps.h"
+#include "platform/Bitmap.h"
+#include "platform/PngWriter.h"
+
+const QRect CropRect(QPoint(41, 60), QPoint(1082 - 1, 684 - 1)); // QRect corners are inclusive
+const QString CannotSaveMessage = QStringLiteral("Cannot Save File");
+
+void ApplyDownloadedImage(TDownloadFrame& Frame) {
+    Frame.ExtractRect = CropRect;
+    if (!Frame.get_ok) {
+        Frame.ms.reset();
+        IndicatorOff();
+        return;
+    }
+    try {
+        Frame.OrigBitmap = std::make_unique<TBitmap>();
+        Frame.OrigBitmap->SetSize(ImageWidth, ImageHeight);
+        // Decodes within an allocation limit: a header claiming a huge size fails here.
+        Frame.OrigBitmap->LoadFromStream(*Frame.ms);
+    } catch (...) {
+        Frame.OrigBitmap.reset();
+        Frame.ms.reset();
+        IndicatorOff();
+        ShowLoadError(QStringLiteral("Image Error"));
+        return;
+    }
+    Frame.ExtractBitmap = std::make_unique<TBitmap>();
+    Frame.ExtractBitmap->SetSize(Frame.ExtractRect.width(), Frame.ExtractRect.height());
+    Frame.ExtractBitmap->CopyFromBitmap(*Frame.OrigBitmap, Frame.ExtractRect, 0, 0);
+    MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
+    MainForm->EarthSphere->SetVisible(false);
+    MainForm->ClimateSphere->SetVisible(true);
+    // A failed save must not leave the window half updated: the layer is shown all the same
+    // and the status line says what went wrong.
+    bool saved = true;
+    try {
+        SavePngFile(Frame.ExtractBitmap->Image(), SphereImagePath(Frame.pic_type));
+    } catch (...) {
+        saved = false;
+    }
+    Frame.OrigBitmap.reset();
+    Frame.ExtractBitmap.reset();
+    Frame.ms.reset();
+    IndicatorOff();
+    ShowSphere(Frame.pic_type);
+    if (!saved)
+        SetStatus(CannotSaveMessage);
+}

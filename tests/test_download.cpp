@@ -1,0 +1,299 @@
+// A layer button's road through the download and its completion, against a real HTTPS
+// server on 127.0.0.1.
+#include "globe/GlobeOps.h"
+#include "platform/Bitmap.h"
+#include "platform/HttpClient.h"
+#include "platform/Tasks.h"
+#include "tests/AppFixture.h"
+#include "tests/HttpsFixture.h"
+#include "windows/HelpUnit.h"
+#include "windows/SettingsUnit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString SamplePng = QStringLiteral(ORBIVIEW_TEST_FIXTURES "/layer_sample.png");
+
+QImage Rgba(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+// What a completion must show and store for a decoded source: the map rectangle, with
+// whatever lies outside the source transparent.
+QImage ExpectedCut(const QImage& source) {
+    return Rgba(source).copy(CropRect);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Download : public AppFixture {
+protected:
+    static void SetUpTestSuite() {
+        Server = new THttpsFixture;
+        if (!Server->Start()) {
+            FAIL() << Server->Error().toStdString();
+            return;
+        }
+        const QString dir = Server->Dir() + QLatin1Char('/');
+        QFile::copy(SamplePng, dir + "sample.png");
+        // Another service image, told apart from the sample by its colours.
+        Rgba(QImage(SamplePng)).rgbSwapped().save(dir + "swapped.png");
+        QImage small(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                small.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        small.save(dir + "small.png");
+    }
+    static void TearDownTestSuite() {
+        delete Server;
+        Server = nullptr;
+    }
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_TRUE(Server && Server->Port() > 0);
+        Server->ClearRoutes();
+        CreateForms();
+        ASSERT_TRUE(HttpClient);
+        Server->Configure(*HttpClient);
+    }
+    void TearDown() override {
+        StopDownloads();
+        AppFixture::TearDown();
+    }
+
+    static QString LayerPath(int kind) { return QUrl(SphereUrl(kind)).path(); }
+    void Route(int kind, const QString& mode) { Server->SetRoute(LayerPath(kind), mode); }
+
+    void Click(int kind) { MainForm->TempsButtonClick(MainForm->ImageLayerButton(kind)); }
+    bool IndicatorOn() const {
+        return MainForm->AniIndicator1->isEnabled() && !MainForm->AniIndicator1->isHidden();
+    }
+    // Until the download's completion has switched the indicator off.
+    bool WaitForCompletion(int timeoutMs = 15000) {
+        return PumpUntil([this] { return !IndicatorOn(); }, timeoutMs);
+    }
+    QImage Texture() const { return MainForm->ClimateMaterial.Texture.Image(); }
+
+    // The window as closing it leaves it, before the fixture's own tear-down.
+    void DestroyFormsNow() {
+        Application.DestroyForms();
+        MainForm = nullptr;
+        HelpForm = nullptr;
+        SettingsForm = nullptr;
+        AppEventService.reset();
+        FFormsCreated = false;
+    }
+
+    static THttpsFixture* Server;
+};
+
+THttpsFixture* Download::Server = nullptr;
+
+TEST_F(Download, ClickStartsTheDownloadAndReturnsAtOnce) {
+    Route(0, QStringLiteral("slow:500:sample.png"));
+    MainForm->MultiView1->SetMode(TMultiViewMode::Drawer);
+    MainForm->MultiView1->ShowMaster();
+    Click(0);
+    EXPECT_EQ(MainForm->StatusLabel->text(), QString());
+    EXPECT_TRUE(IndicatorOn());
+    EXPECT_FALSE(MainForm->MultiView1->IsShowed());
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_TRUE(QFileInfo::exists(SphereImagePath(0)));
+}
+
+// Status 200: the cut goes on the climate sphere and into the cache file.
+TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
+    struct Row {
+        const char* name;
+        int kind;
+        QString mode;
+        QImage source; // as decoded; the empty body decodes to a transparent service image
+        const char* title;
+    };
+    QImage transparent(ImageWidth, ImageHeight, QImage::Format_RGBA8888);
+    transparent.fill(Qt::transparent);
+    const Row rows[] = {
+        {"service image", 0, "file:sample.png", QImage(SamplePng), "Ventrask"},
+        {"smaller image: only the part inside is copied", 2, "file:small.png",
+         QImage(Server->Dir() + "/small.png"), "Global Wind"},
+        {"empty body: a transparent cut", 4, "empty", transparent, "Climate Change"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.source.isNull());
+        MainForm->EarthSphere->SetVisible(true);
+        MainForm->ClimateSphere->SetVisible(false);
+        Route(row.kind, row.mode);
+        Click(row.kind);
+        ASSERT_TRUE(WaitForCompletion());
+
+        const QImage expected = ExpectedCut(row.source);
+        ASSERT_EQ(expected.size(), QSize(1041, 624));
+        const QImage cached(SphereImagePath(row.kind));
+        ASSERT_FALSE(cached.isNull());
+        EXPECT_EQ(cached.size(), QSize(1041, 624));
+        EXPECT_TRUE(Rgba(cached) == expected) << "cache file is not the map rectangle";
+        EXPECT_TRUE(Texture() == expected) << "texture is not the map rectangle";
+        EXPECT_FALSE(MainForm->EarthSphere->Visible());
+        EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+        EXPECT_EQ(CurrentSphere, row.kind);
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QString::fromLatin1(row.title) +
+                                                             QStringLiteral("\r\n")))
+            << MainForm->StatusLabel->text().toStdString();
+        EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
+        // Written through a temporary file that is renamed into place: nothing else is left.
+        EXPECT_EQ(QDir(AppDataPath)
+                      .entryList({QStringLiteral("*.png*")}, QDir::Files | QDir::Hidden)
+                      .size(),
+                  int(&row - rows) + 1);
+    }
+}
+
+// Failures leave the globe, the cache file and the texture as they were.
+TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
+    const int closedPort = ClosedLoopbackPort();
+    const QString fixtureHost = Server->Host();
+    struct Row {
+        const char* name;
+        QString mode;
+        QString host;  // the image host, when not the fixture
+        QString error; // the status line, or a part of it (contains)
+        bool exact;
+    };
+    const Row rows[] = {
+        {"404", "status:404", "", "Cannot Load From Internet", true},
+        {"503", "status:503", "", "503", true},
+        {"connection refused", "", QStringLiteral("orbiview.test:%1").arg(closedPort),
+         "Couldn't connect", false},
+        {"accepted but never answered", "hang", "", "too slow", false},
+        {"a byte a second", "drip", "", "too slow", false},
+        {"HTML page", "html", "", "Image Error", true},
+        {"truncated PNG", "truncated:sample.png", "", "Image Error", true},
+        {"PNG header claiming 40000 x 40000", "claim:40000x40000", "", "Image Error", true},
+    };
+    // A stale cached image of the layer: a failure must neither show it nor touch it.
+    QImage old(1041, 624, QImage::Format_RGBA8888);
+    old.fill(qRgba(10, 20, 30, 255));
+    ASSERT_TRUE(old.save(SphereImagePath(1)));
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-7 * 3600);
+    {
+        QFile file(SphereImagePath(1));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
+    }
+    const QByteArray oldBytes = FileBytes(SphereImagePath(1));
+    HttpClient->ResponseTimeout = 1000;
+    HttpClient->ConnectionTimeout = 1000;
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
+        Route(1, row.mode);
+        MainForm->EarthSphere->SetVisible(true);
+        MainForm->ClimateSphere->SetVisible(false);
+        CurrentSphere = 3;
+        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+
+        Click(1);
+        ASSERT_TRUE(WaitForCompletion());
+        const QString status = MainForm->StatusLabel->text();
+        if (row.exact)
+            EXPECT_EQ(status, row.error);
+        else
+            EXPECT_TRUE(status.contains(row.error)) << status.toStdString();
+        EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
+        EXPECT_EQ(CurrentSphere, 1); // the click selected it
+        EXPECT_EQ(FileBytes(SphereImagePath(1)), oldBytes);
+        EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
+    }
+}
+
+TEST_F(Download, TwoDownloadsRunSideBySideAndTheLaterCompletionWins) {
+    Route(0, QStringLiteral("slow:1500:sample.png"));
+    Route(1, QStringLiteral("slow:100:swapped.png"));
+    Click(0);
+    Click(1);
+    EXPECT_TRUE(IndicatorOn());
+    // Rain finishes first and switches the one indicator off while temperature still runs.
+    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(1)); }, 10000));
+    EXPECT_FALSE(IndicatorOn());
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    EXPECT_EQ(CurrentSphere, 1);
+
+    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(0)); }, 10000));
+    EXPECT_EQ(CurrentSphere, 0);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QStringLiteral("Ventrask\r\n")));
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_TRUE(Rgba(QImage(SphereImagePath(1))) ==
+                ExpectedCut(QImage(Server->Dir() + "/swapped.png")));
+}
+
+// An error raised inside the task (here: a host that makes no valid address) loads the
+// cached image of the layer selected now; without one the day/night view stays, and the
+// error's message replaces "Cannot Open File".
+TEST_F(Download, ErrorInTheTaskLeavesItsMessageOverTheCachedLayer) {
+    HttpClient->ImageHost = QStringLiteral("bad host");
+    Click(0);
+    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Invalid URL"));
+    EXPECT_EQ(CurrentSphere, 5);
+    EXPECT_TRUE(MainForm->NightSphere->Visible());
+    EXPECT_TRUE(MainForm->EarthSphere->Visible());
+    EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+}
+
+TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
+    // A folder where the cache file belongs: the rename into place fails.
+    ASSERT_TRUE(QDir().mkpath(SphereImagePath(3)));
+    Route(3, QStringLiteral("file:sample.png"));
+    Click(3);
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveMessage);
+    EXPECT_EQ(CurrentSphere, 3);
+    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
+    EXPECT_TRUE(QFileInfo(SphereImagePath(3)).isDir());
+    EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files), QStringList());
+}
+
+// Closing the window with a transfer running, another one waiting for the main thread and
+// a finished one whose completion is queued: prompt, and nothing runs afterwards.
+TEST_F(Download, ClosingWithDownloadsUnderwayIsPromptAndRunsNothingLater) {
+    Route(0, QStringLiteral("drip"));
+    Route(1, QStringLiteral("file:sample.png"));
+    Click(0);
+    Click(1);
+    // Rain's completion now waits in the queue; the main thread does not serve it.
+    const int closedPort = ClosedLoopbackPort();
+    HttpClient->ImageHost = QStringLiteral("orbiview.test:%1").arg(closedPort);
+    Click(2); // fails at once and waits for its error to be delivered
+    QThread::msleep(1000);
+    ASSERT_FALSE(QFileInfo::exists(SphereImagePath(1)));
+
+    QElapsedTimer clock;
+    clock.start();
+    DestroyFormsNow();
+    EXPECT_LT(clock.elapsed(), 1000) << "closing waited for the downloads";
+    EXPECT_TRUE(TTask::WaitForAll(0));
+
+    Pump(300);
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(1))) << "a completion ran after closing";
+}
+
+} // namespace
