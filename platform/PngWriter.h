@@ -5,9 +5,9 @@
 #include <QString>
 
 // Encodes image as PNG: RGB when every pixel is opaque, RGBA otherwise; Paeth filter and
-// zlib's run-length strategy. On a 1041 x 624 map that is about a seventh of the time of
-// QImage's default encoder for a file of about the same size (bench/bench_apply).
-// Throws EPlatformError when the image cannot be encoded.
+// zlib's run-length strategy, strips of rows compressed in parallel. On a 1041 x 624 map
+// the file is about the size of QImage's default encoder's, in a small fraction of the
+// time (bench/bench_apply). Throws EPlatformError when the image cannot be encoded.
 QByteArray EncodePng(const QImage& image);
 
 // EncodePng into path through a temporary file that is renamed over it, so a failed write

@@ -33,6 +33,8 @@ protected:
         Server = nullptr;
     }
     void SetUp() override {
+        // A main window closed by an earlier test leaves the queue stopped.
+        StartMainQueue();
         ASSERT_TRUE(Server && Server->Port() > 0);
         Server->Configure(Client);
         Client.OnRequestError = [this](const QString& error) {

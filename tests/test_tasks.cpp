@@ -82,6 +82,8 @@ TEST(TasksTest, WaitForAllTimesOutOnARunningTask) {
 
 class MainQueueTest : public ::testing::Test {
 protected:
+    // A main window closed by an earlier test leaves the queue stopped.
+    void SetUp() override { StartMainQueue(); }
     void TearDown() override { StartMainQueue(); }
 
     void Record(int n) {
