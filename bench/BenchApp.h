@@ -47,6 +47,12 @@ public:
         HelpForm = nullptr;
         SettingsForm = nullptr;
         AppEventService.reset();
+        // The next window of the same run creates its own labels and starts afresh.
+        for (auto* list :
+             {&TempsLabels, &RainLabels, &SnowLabels, &WindLabels, &PressureLabels, &AnomolyLabels})
+            list->clear();
+        CurrentSphere = 0;
+        FirstActivate = true;
     }
     QString Home() const { return FHome.path() + QLatin1Char('/'); }
 

@@ -127,6 +127,9 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
     const QByteArray url = Url.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // An aborted transfer must not wait for a name lookup still running in its resolver
+    // thread; the thread is left to finish on its own.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
