@@ -14,6 +14,44 @@ TBitmap::TBitmap(int width, int height) {
     SetSize(width, height);
 }
 
+void CopyChangedSpans(const QImage& from, const QPoint& fromOrigin, QImage& into, const QRect& area,
+                      std::vector<QRect>& changed) {
+    constexpr int Span = TBitmap::CompareSpan;
+    const int spans = (area.width() + Span - 1) / Span;
+    std::vector<int> top(size_t(spans), INT_MAX), bottom(size_t(spans), -1);
+    uchar* intoBase = into.bits();
+    const qsizetype intoStride = into.bytesPerLine();
+    for (int row = 0; row < area.height(); ++row) {
+        const uchar* fromLine = from.constScanLine(fromOrigin.y() + row) + fromOrigin.x() * 4;
+        uchar* intoLine = intoBase + (area.top() + row) * intoStride + area.left() * 4;
+        for (int s = 0; s < spans; ++s) {
+            const int offset = s * Span * 4;
+            const size_t bytes = size_t(std::min(Span, area.width() - s * Span)) * 4;
+            if (memcmp(intoLine + offset, fromLine + offset, bytes) == 0)
+                continue;
+            memcpy(intoLine + offset, fromLine + offset, bytes);
+            top[size_t(s)] = std::min(top[size_t(s)], area.top() + row);
+            bottom[size_t(s)] = area.top() + row;
+        }
+    }
+    // Runs of changed spans become one rectangle each, over the rows they touched.
+    for (int s = 0; s < spans;) {
+        if (bottom[size_t(s)] < 0) {
+            ++s;
+            continue;
+        }
+        int runTop = INT_MAX, runBottom = -1;
+        const int first = s;
+        for (; s < spans && bottom[size_t(s)] >= 0; ++s) {
+            runTop = std::min(runTop, top[size_t(s)]);
+            runBottom = std::max(runBottom, bottom[size_t(s)]);
+        }
+        const int left = area.left() + first * Span;
+        const int right = std::min(area.left() + s * Span, area.left() + area.width());
+        changed.push_back(QRect(left, runTop, right - left, runBottom - runTop + 1));
+    }
+}
+
 void TBitmap::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) {
         FImage = QImage();
@@ -50,43 +88,11 @@ void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, in
 
     // Only spans that differ are written and recorded, so copying back an
     // image that is mostly the same costs the view a small upload.
-    const int spans = (dst.width() + CompareSpan - 1) / CompareSpan;
-    FSpanTop.assign(size_t(spans), INT_MAX);
-    FSpanBottom.assign(size_t(spans), -1);
-    uchar* intoBase = FImage.bits();
-    const qsizetype intoStride = FImage.bytesPerLine();
-    for (int row = 0; row < dst.height(); ++row) {
-        const uchar* fromLine = from.constScanLine(fromOrigin.y() + row) + fromOrigin.x() * 4;
-        uchar* intoLine = intoBase + (dst.top() + row) * intoStride + dst.left() * 4;
-        for (int s = 0; s < spans; ++s) {
-            const int offset = s * CompareSpan * 4;
-            const size_t bytes = size_t(std::min(CompareSpan, dst.width() - s * CompareSpan)) * 4;
-            if (memcmp(intoLine + offset, fromLine + offset, bytes) == 0)
-                continue;
-            memcpy(intoLine + offset, fromLine + offset, bytes);
-            FSpanTop[size_t(s)] = std::min(FSpanTop[size_t(s)], dst.top() + row);
-            FSpanBottom[size_t(s)] = dst.top() + row;
-        }
-    }
-    // Runs of changed spans become one rectangle each, over the rows they touched.
-    bool changed = false;
-    for (int s = 0; s < spans;) {
-        if (FSpanBottom[size_t(s)] < 0) {
-            ++s;
-            continue;
-        }
-        int top = INT_MAX, bottom = -1;
-        const int first = s;
-        for (; s < spans && FSpanBottom[size_t(s)] >= 0; ++s) {
-            top = std::min(top, FSpanTop[size_t(s)]);
-            bottom = std::max(bottom, FSpanBottom[size_t(s)]);
-        }
-        const int left = dst.left() + first * CompareSpan;
-        const int right = std::min(dst.left() + s * CompareSpan, dst.left() + dst.width());
-        RecordChange(QRect(left, top, right - left, bottom - top + 1));
-        changed = true;
-    }
-    if (changed)
+    std::vector<QRect> changed;
+    CopyChangedSpans(from, fromOrigin, FImage, dst, changed);
+    for (const QRect& r : changed)
+        RecordChange(r);
+    if (!changed.empty())
         Notify();
 }
 

@@ -19,6 +19,8 @@ public:
     static constexpr QImage::Format PixelFormat = QImage::Format_RGBA8888;
     // Largest image a decode may allocate; larger claims fail as undecodable.
     static constexpr int DecodeAllocationLimitMiB = 64;
+    // Pixels compared at a time when copying; the granularity of recorded copies.
+    static constexpr int CompareSpan = 64;
 
     int Width() const { return FImage.width(); }
     int Height() const { return FImage.height(); }
@@ -60,9 +62,6 @@ public:
     std::function<void()> OnChanged;
 
 private:
-    // Pixels compared at a time when copying; the granularity of recorded copies.
-    static constexpr int CompareSpan = 64;
-
     void MarkChanged(const QRect& rect, bool full);
     void RecordChange(const QRect& rect);
     void Notify();
@@ -71,6 +70,11 @@ private:
     QImage FImage;
     quint64 FRevision = 0;
     Changes FChanges;
-    // Scratch rows of the changed spans of a copy, kept to avoid allocating per copy.
-    std::vector<int> FSpanTop, FSpanBottom;
 };
+
+// Copies into `into`, inside area, the pixels of `from` (read from fromOrigin on)
+// that differ, comparing TBitmap::CompareSpan pixels of a row at a time, and
+// appends the changed parts to changed: each run of changed spans over the
+// rows it touched. Both images RGBA8888; area lies inside both.
+void CopyChangedSpans(const QImage& from, const QPoint& fromOrigin, QImage& into, const QRect& area,
+                      std::vector<QRect>& changed);

@@ -185,13 +185,36 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
             UploadArea(*this, mip, level, mip.rect());
         }
     } else {
+        // A texture updated in part keeps a copy of what GL holds of it, so
+        // pixels changed and changed back since the last upload (last
+        // update's band, restored and cleared again) are not sent again.
+        std::vector<QRect> rects;
+        for (QRect& r : changes.Rects)
+            r = r.intersected(img.rect());
         MergeRects(changes.Rects);
-        const std::vector<std::vector<QRect>> levels = tex.Mips.Update(img, changes.Rects);
-        for (const QRect& r : changes.Rects)
-            UploadArea(*this, img, 0, r.intersected(img.rect()));
+        if (tex.Uploaded.size() == img.size()) {
+            for (const QRect& r : changes.Rects)
+                CopyChangedSpans(img, r.topLeft(), tex.Uploaded, r, rects);
+            MergeRects(rects);
+        } else {
+            rects = changes.Rects;
+        }
+        const std::vector<std::vector<QRect>> levels = tex.Mips.Update(img, rects);
+        for (const QRect& r : rects)
+            UploadArea(*this, img, 0, r);
         for (size_t i = 0; i < levels.size(); ++i)
             for (const QRect& r : levels[i])
                 UploadArea(*this, tex.Mips.Level(int(i) + 1), int(i) + 1, r);
+        if (tex.Uploaded.size() != img.size())
+            tex.Uploaded = img.copy();
+    }
+    if ((fresh || changes.Full) && !tex.Uploaded.isNull()) {
+        if (tex.Uploaded.size() == img.size()) {
+            std::vector<QRect> ignored;
+            CopyChangedSpans(img, QPoint(0, 0), tex.Uploaded, img.rect(), ignored);
+        } else {
+            tex.Uploaded = QImage();
+        }
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return tex.Id;
