@@ -3,6 +3,7 @@
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -12,22 +13,28 @@ inline uchar Mean4(int a, int b, int c, int d) {
 }
 
 // Texels [x, end) of one output row whose parents lie fully inside the level
-// above; two at a time with SSE2 where there is SSE2.
+// above; four at a time with SSE2 where there is SSE2.
 int ReduceInterior(const uchar* r0, const uchar* r1, uchar* out, int x, int end) {
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i two = _mm_set1_epi16(2);
-    for (; x + 2 <= end; x += 2) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x * 8));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x * 8));
-        // Column sums of the four parents as 16-bit lanes, then left + right.
-        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        const __m128i sumLo = _mm_add_epi16(lo, _mm_srli_si128(lo, 8));
-        const __m128i sumHi = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
-        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sumLo, sumHi), two);
-        const __m128i mean = _mm_packus_epi16(_mm_srli_epi16(sum, 2), zero);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), mean);
+    // Byte averages round up; avg(avg(a, b), avg(c, d)) minus a correction bit
+    // is exactly (a + b + c + d + 2) / 4 rounded down.
+    const __m128i one = _mm_set1_epi8(1);
+    auto load = [](const uchar* p) {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (; x + 4 <= end; x += 4) {
+        const __m128 top0 = load(r0 + x * 8), top1 = load(r0 + x * 8 + 16);
+        const __m128 bot0 = load(r1 + x * 8), bot1 = load(r1 + x * 8 + 16);
+        // Left and right parents of the four texels, from each row.
+        const __m128i a = _mm_castps_si128(_mm_shuffle_ps(top0, top1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i b = _mm_castps_si128(_mm_shuffle_ps(top0, top1, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i c = _mm_castps_si128(_mm_shuffle_ps(bot0, bot1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i d = _mm_castps_si128(_mm_shuffle_ps(bot0, bot1, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i s = _mm_avg_epu8(a, b), t = _mm_avg_epu8(c, d);
+        const __m128i up = _mm_avg_epu8(s, t);
+        const __m128i odd = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+        const __m128i fix = _mm_and_si128(_mm_and_si128(odd, _mm_xor_si128(s, t)), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_sub_epi8(up, fix));
     }
 #endif
     for (; x < end; ++x)
