@@ -3,9 +3,11 @@
 // and the three windows built as the program builds them, with HOME in a
 // temporary folder.
 #include "app/MainUnit.h"
+#include "globe/GlobeOps.h"
 #include "globe/GlobeTypes.h"
 #include "globe/Translations.h"
 #include "platform/Forms.h"
+#include "platform/HttpClient.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
 
@@ -40,6 +42,11 @@ public:
         Application.CreateForm(HelpForm);
         Application.CreateForm(SettingsForm);
         Application.CreatePendingForms();
+        // Downloads a window starts by itself stay on this machine.
+        if (HttpClient) {
+            HttpClient->ImageHost = QStringLiteral("orbiview.test:9");
+            HttpClient->ResolveTo = QStringLiteral("127.0.0.1");
+        }
     }
     ~Forms() {
         Application.DestroyForms();

@@ -2,6 +2,7 @@
 
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
+#include "platform/HttpClient.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
 
@@ -49,6 +50,16 @@ void AppFixture::CreateForms() {
     Application.CreateForm(SettingsForm);
     Application.CreatePendingForms();
     FFormsCreated = true;
+    KeepDownloadsOnLoopback();
+}
+
+void KeepDownloadsOnLoopback() {
+    // A window restores the stored layer on its own, which may start a download: it must
+    // reach no host outside this machine. Nothing listens on port 9 of loopback.
+    if (HttpClient) {
+        HttpClient->ImageHost = QStringLiteral("orbiview.test:9");
+        HttpClient->ResolveTo = QStringLiteral("127.0.0.1");
+    }
 }
 
 void AppFixture::ShowMainForm(int width, int height) {

@@ -36,5 +36,9 @@ protected:
     bool FFormsCreated = false;
 };
 
+// Points the HTTP client at a closed loopback port, so downloads a window starts
+// by itself never leave the machine. Tests of downloads set their own server.
+void KeepDownloadsOnLoopback();
+
 // Resets the shared globals to their start-up values.
 void ResetGlobals();
