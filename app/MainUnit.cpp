@@ -27,6 +27,21 @@ template <class F> bool SettingsStep(F&& step) {
     }
 }
 
+const QString EarthTexturePath = QStringLiteral(":/textures/earth.png");
+
+// The first activation restores the remembered layer: what it will show starts
+// decoding now, while the window is still being shown. An unreadable settings
+// file is left for the activation to deal with.
+void PrefetchRestoredLayer(TBitmap& earth) {
+    int kind = -1;
+    if (!SettingsStep([&kind] { kind = LoadLastSphere(); }))
+        return;
+    if (kind >= 0 && kind <= 4 && IsImageFresh(kind))
+        TBitmap::PrefetchFile(SphereImagePath(kind));
+    else if (kind == 5)
+        earth.AssignPending(TBitmap::DecodeInBackground(EarthTexturePath));
+}
+
 void SaveSettings() {
     SettingsStep(SaveUnitSettings);
     SettingsStep([] { SaveLastSphere(CurrentSphere); });
@@ -113,14 +128,18 @@ TMainForm::TMainForm() {
     EarthMaterialSource.Emissive = QColor::fromRgba(0xFF151515);
     EarthMaterialSource.Specular = QColor::fromRgba(0xFF606060);
     EarthMaterialSource.Shininess = 30;
-    EarthMaterialSource.Texture.Assign(QImage(QStringLiteral(":/textures/earth.png")));
+    // The night texture, drawn from the first frame on, decodes on another
+    // thread; its first use waits for it. The Earth, covered by the climate
+    // sphere until the day/night layer shows, decodes only once it is needed.
+    EarthMaterialSource.Texture.AssignPending(TBitmap::DecodeWhenUsed(EarthTexturePath));
     NightLightSource.Name = QStringLiteral("NightLightSource");
     NightLightSource.Diffuse = Qt::white;
     NightLightSource.Ambient = Qt::white;
     NightLightSource.Emissive = Qt::white;
     NightLightSource.Specular = QColor::fromRgba(0xFF606060);
     NightLightSource.Shininess = 30;
-    NightLightSource.Texture.Assign(QImage(QStringLiteral(":/textures/night.png")));
+    NightLightSource.Texture.AssignPending(
+        TBitmap::DecodeInBackground(QStringLiteral(":/textures/night.png")));
     ClimateMaterial.Name = QStringLiteral("ClimateMaterial");
     EarthSphere->MaterialSource = &EarthMaterialSource;
     NightSphere->MaterialSource = &NightLightSource;
@@ -293,13 +312,12 @@ void TMainForm::FormCreate(QObject*) {
     CreateHttpClient();
     AppDataPath = GetAppDataPath();
     SettingsStep(LoadUnitSettings); // unreadable: the default units
+    PrefetchRestoredLayer(EarthMaterialSource.Texture);
     Camera1->Position.SetZ(float(double(ClimateSphere->Width()) * -2.25));
     AssignSphereTags();
     CreateLegendLabels();
-    NightBitmap = std::make_unique<TBitmap>(NightLightSource.Texture.Width(),
-                                            NightLightSource.Texture.Height());
-    NightBitmap->CopyFromBitmap(NightLightSource.Texture,
-                                QRect(0, 0, NightBitmap->Width(), NightBitmap->Height()), 0, 0);
+    NightBitmap = std::make_unique<TBitmap>();
+    NightBitmap->AssignCopy(NightLightSource.Texture);
     AniIndicator1->setEnabled(false);
     AniIndicator1->setVisible(false);
     ShowStatusNow();

@@ -2,6 +2,7 @@
 // in order, the event loop until the main window closes, then shutdown.
 #include "app/MainUnit.h"
 #include "globe/Translations.h"
+#include "platform/DriverWarmup.h"
 #include "platform/Forms.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     int rc;
     {
         QApplication app(argc, argv);
+        // Lets the GL driver load while the windows are built.
+        const TDriverWarmup warmup;
         Q_INIT_RESOURCE(resources);
         Application.Initialize();
         Application.CreateForm(MainForm);

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
@@ -53,6 +54,7 @@ void CopyChangedSpans(const QImage& from, const QPoint& fromOrigin, QImage& into
 }
 
 void TBitmap::SetSize(int width, int height) {
+    FPending = {};
     if (width <= 0 || height <= 0) {
         FImage = QImage();
     } else {
@@ -63,17 +65,95 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::Assign(const TBitmap& source) {
-    Assign(source.FImage);
+    if (&source != this && source.FPending.valid())
+        AssignPending(source.FPending);
+    else
+        Assign(source.Pixels());
 }
 
 void TBitmap::Assign(const QImage& image) {
+    FPending = {};
     FImage = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
     MarkChanged(QRect(), true);
 }
 
+void TBitmap::AssignCopy(const TBitmap& source) {
+    if (&source == this)
+        return;
+    if (source.FPending.valid()) {
+        // The decode's result is let go as soon as it is copied, so the
+        // source stays the only holder of its pixels.
+        AssignPending(std::async(std::launch::async, [decode = source.FPending]() mutable {
+                          QImage copy = decode.get().copy();
+                          decode = {};
+                          return copy;
+                      }).share());
+        return;
+    }
+    FPending = {};
+    FImage = source.FImage.copy();
+    MarkChanged(QRect(), true);
+}
+
+namespace {
+QImage DecodeOrNull(const QString& path, QImage (*decode)(const QString&)) {
+    try {
+        return decode(path);
+    } catch (const EPlatformError&) {
+        return QImage();
+    }
+}
+
+// The file a prefetch decodes, known by its size and time of last change.
+struct TPrefetch {
+    QString Path;
+    qint64 Size = -1;
+    QDateTime Modified;
+    std::shared_future<QImage> Image;
+};
+TPrefetch Prefetched;
+
+bool SameFile(const TPrefetch& p, const QFileInfo& info) {
+    return info.isFile() && info.size() == p.Size && info.lastModified() == p.Modified;
+}
+} // namespace
+
+QImage TBitmap::DecodeFile(const QString& path) {
+    return Decode(nullptr, &path);
+}
+
+std::shared_future<QImage> TBitmap::DecodeInBackground(const QString& path) {
+    return std::async(std::launch::async, DecodeOrNull, path, &TBitmap::DecodeFile).share();
+}
+
+std::shared_future<QImage> TBitmap::DecodeWhenUsed(const QString& path) {
+    return std::async(std::launch::deferred, DecodeOrNull, path, &TBitmap::DecodeFile).share();
+}
+
+void TBitmap::PrefetchFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        Prefetched = TPrefetch();
+        return;
+    }
+    Prefetched = TPrefetch{path, info.size(), info.lastModified(), DecodeInBackground(path)};
+}
+
+void TBitmap::AssignPending(std::shared_future<QImage> image) {
+    FImage = QImage();
+    FPending = std::move(image);
+    MarkChanged(QRect(), true);
+}
+
+void TBitmap::TakePending() const {
+    const QImage& decoded = FPending.get();
+    FImage = decoded.isNull() ? QImage() : decoded.convertToFormat(PixelFormat);
+    FPending = {};
+}
+
 void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y) {
-    QRect src = rect.intersected(source.FImage.rect());
-    if (src.isEmpty() || FImage.isNull())
+    QRect src = rect.intersected(source.Pixels().rect());
+    if (src.isEmpty() || Pixels().isNull())
         return;
     QPoint to(x + (src.left() - rect.left()), y + (src.top() - rect.top()));
     QRect dst = QRect(to, src.size()).intersected(FImage.rect());
@@ -97,7 +177,7 @@ void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, in
 }
 
 void TBitmap::ClearRect(const QRectF& rect, quint32 color) {
-    if (FImage.isNull())
+    if (Pixels().isNull())
         return;
     const int left = std::max(0, int(std::floor(rect.left())));
     const int right = std::min(Width(), int(std::floor(rect.right())));
@@ -126,18 +206,29 @@ QImage TBitmap::Decode(const QByteArray* data, const QString* path) {
     QImage image = reader.read();
     if (image.isNull())
         throw EPlatformError(reader.errorString());
-    return image.convertToFormat(PixelFormat);
+    // Converted in place where the layouts allow, without a second buffer.
+    return std::move(image).convertToFormat(PixelFormat);
 }
 
 void TBitmap::LoadFromFile(const QString& path) {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
         throw EPlatformError(QStringLiteral("Cannot open file"));
+    TPrefetch prefetch = std::exchange(Prefetched, TPrefetch());
+    if (prefetch.Path == path && SameFile(prefetch, info)) {
+        // A prefetch that failed is decoded again here, so that its error is raised.
+        const QImage image = prefetch.Image.get();
+        if (!image.isNull()) {
+            Assign(image);
+            return;
+        }
+    }
     Assign(Decode(nullptr, &path));
 }
 
 void TBitmap::LoadFromStream(const QByteArray& data) {
     if (data.isEmpty()) {
-        if (!FImage.isNull())
+        if (!Pixels().isNull())
             FImage.fill(0);
         MarkChanged(QRect(), true);
         return;
@@ -150,7 +241,7 @@ void TBitmap::SaveToFile(const QString& path) const {
     if (!file.open(QIODevice::WriteOnly))
         throw EPlatformError(file.errorString());
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (!FImage.save(&file, format.constData()) || !file.commit())
+    if (!Pixels().save(&file, format.constData()) || !file.commit())
         throw EPlatformError(QStringLiteral("Cannot write file"));
 }
 

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <future>
+#include <utility>
 #include <vector>
 
 class TBitmap {
@@ -22,10 +24,10 @@ public:
     // Pixels compared at a time when copying; the granularity of recorded copies.
     static constexpr int CompareSpan = 64;
 
-    int Width() const { return FImage.width(); }
-    int Height() const { return FImage.height(); }
-    bool IsEmpty() const { return FImage.isNull(); }
-    const QImage& Image() const { return FImage; }
+    int Width() const { return Pixels().width(); }
+    int Height() const { return Pixels().height(); }
+    bool IsEmpty() const { return Pixels().isNull(); }
+    const QImage& Image() const { return Pixels(); }
 
     // A new size clears every pixel to transparent.
     void SetSize(int width, int height);
@@ -34,6 +36,22 @@ public:
 
     void Assign(const TBitmap& source);
     void Assign(const QImage& image);
+    // Takes a copy that shares no pixels with source, so neither bitmap's first
+    // write has to copy; while source still decodes, the copy is made off this thread.
+    void AssignCopy(const TBitmap& source);
+
+    // Starts decoding a file or resource on another thread; a null image stands
+    // for one that cannot be decoded.
+    static std::shared_future<QImage> DecodeInBackground(const QString& path);
+    // The same, but decoded only when first needed, on the thread that needs it.
+    static std::shared_future<QImage> DecodeWhenUsed(const QString& path);
+    // Starts decoding a file that LoadFromFile will probably be asked for soon;
+    // that call then takes the result if the file has not changed meanwhile.
+    // One file at a time: a new prefetch replaces the last.
+    static void PrefetchFile(const QString& path);
+    // Takes the pixels of a decode that may still be running: the bitmap's first
+    // use waits for it. Recorded as a full change now.
+    void AssignPending(std::shared_future<QImage> image);
     // Copies the part of rect that lies inside source to (x, y) of this bitmap.
     // Only the pixels that differ are written and recorded as changed.
     void CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y);
@@ -66,8 +84,21 @@ private:
     void RecordChange(const QRect& rect);
     void Notify();
     static QImage Decode(const QByteArray* data, const QString* path);
+    static QImage DecodeFile(const QString& path);
+    // The pixels, once a pending decode has been waited for.
+    const QImage& Pixels() const {
+        if (FPending.valid())
+            TakePending();
+        return FImage;
+    }
+    QImage& Pixels() {
+        std::as_const(*this).Pixels();
+        return FImage;
+    }
+    void TakePending() const;
 
-    QImage FImage;
+    mutable QImage FImage;
+    mutable std::shared_future<QImage> FPending;
     quint64 FRevision = 0;
     Changes FChanges;
 };

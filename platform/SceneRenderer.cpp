@@ -2,6 +2,7 @@
 
 #include "platform/SphereMesh.h"
 
+#include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -68,6 +69,32 @@ QVector3D Rgb(const QColor& c) {
     return QVector3D(float(c.redF()), float(c.greenF()), float(c.blueF()));
 }
 
+QMatrix4x4 ModelMatrix(const TSphere& sphere) {
+    QMatrix4x4 model = sphere.AbsoluteMatrix();
+    model.scale(sphere.Width(), sphere.Height(), sphere.Depth());
+    return model;
+}
+
+// An opaque sphere that a later opaque one repeats exactly (mesh and placement)
+// has each of its pixels overwritten, as equal depth passes; it is left out, and
+// its texture is neither needed nor uploaded.
+void DropCoveredSpheres(std::vector<const TSphere*>& opaque) {
+    std::vector<QMatrix4x4> models;
+    for (const TSphere* s : opaque)
+        models.push_back(ModelMatrix(*s));
+    std::vector<const TSphere*> kept;
+    for (size_t i = 0; i < opaque.size(); ++i) {
+        bool covered = false;
+        for (size_t j = i + 1; j < opaque.size() && !covered; ++j)
+            covered = opaque[j]->SubdivisionsAxes == opaque[i]->SubdivisionsAxes &&
+                      opaque[j]->SubdivisionsHeight == opaque[i]->SubdivisionsHeight &&
+                      models[j] == models[i];
+        if (!covered)
+            kept.push_back(opaque[i]);
+    }
+    opaque = std::move(kept);
+}
+
 void CollectSpheres(const TObject3D& o, std::vector<const TSphere*>& out) {
     if (!o.Visible())
         return;
@@ -83,6 +110,15 @@ SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Initialize() {
     initializeOpenGLFunctions();
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    const QSurfaceFormat format = context->format();
+    const bool storage = context->isOpenGLES()
+                             ? format.majorVersion() >= 3
+                             : format.version() >= qMakePair(4, 2) ||
+                                   context->hasExtension("GL_ARB_texture_storage");
+    FTexStorage2D = storage
+                        ? reinterpret_cast<TexStorage2D>(context->getProcAddress("glTexStorage2D"))
+                        : nullptr;
     FProgram = std::make_unique<QOpenGLShaderProgram>();
     FProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader);
     FProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader);
@@ -152,6 +188,11 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     const bool fresh = tex.Id == 0 || tex.Width != img.width() || tex.Height != img.height();
     if (!fresh && !changes.Full && changes.Rects.empty())
         return tex.Id;
+    if (fresh && tex.Id != 0 && FTexStorage2D) {
+        // Storage of a fixed size cannot be resized: a new texture takes its place.
+        glDeleteTextures(1, &tex.Id);
+        tex.Id = 0;
+    }
     if (tex.Id == 0)
         glGenTextures(1, &tex.Id);
     glBindTexture(GL_TEXTURE_2D, tex.Id);
@@ -164,14 +205,23 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     if (fresh) {
         tex.Width = img.width();
         tex.Height = img.height();
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, int(img.bytesPerLine() / 4));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.Width, tex.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     img.constBits());
-        for (int level = 1; level <= tex.Mips.Count(); ++level) {
-            const QImage& mip = tex.Mips.Level(level);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, int(mip.bytesPerLine() / 4));
-            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, mip.width(), mip.height(), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, mip.constBits());
+        if (FTexStorage2D) {
+            // All levels allocated at once: level by level, the driver would
+            // reallocate and copy the texture as it grows.
+            FTexStorage2D(GL_TEXTURE_2D, tex.Mips.Count() + 1, GL_RGBA8, tex.Width, tex.Height);
+            UploadArea(*this, img, 0, img.rect());
+            for (int level = 1; level <= tex.Mips.Count(); ++level)
+                UploadArea(*this, tex.Mips.Level(level), level, tex.Mips.Level(level).rect());
+        } else {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, int(img.bytesPerLine() / 4));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex.Width, tex.Height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, img.constBits());
+            for (int level = 1; level <= tex.Mips.Count(); ++level) {
+                const QImage& mip = tex.Mips.Level(level);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, int(mip.bytesPerLine() / 4));
+                glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, mip.width(), mip.height(), 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, mip.constBits());
+            }
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, tex.Mips.Count());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -187,7 +237,11 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     } else {
         // A texture updated in part keeps a copy of what GL holds of it, so
         // pixels changed and changed back since the last upload (last
-        // update's band, restored and cleared again) are not sent again.
+        // update's band, restored and cleared again) are not sent again. It
+        // keeps its levels from then on; one only ever replaced whole lets go
+        // of them between uploads.
+        if (tex.Uploaded.isNull())
+            tex.Mips.Build(img);
         std::vector<QRect> rects;
         for (QRect& r : changes.Rects)
             r = r.intersected(img.rect());
@@ -216,14 +270,15 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
             tex.Uploaded = QImage();
         }
     }
+    if (tex.Uploaded.isNull())
+        tex.Mips = TMipChain();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return tex.Id;
 }
 
 void SceneRenderer::DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj,
                                const QVector3D& eye, const QVector3D& lightDir) {
-    QMatrix4x4 model = sphere.AbsoluteMatrix();
-    model.scale(sphere.Width(), sphere.Height(), sphere.Depth());
+    const QMatrix4x4 model = ModelMatrix(sphere);
     const Mesh& mesh = MeshFor(sphere.SubdivisionsAxes, sphere.SubdivisionsHeight);
 
     TMaterialSource* material = sphere.MaterialSource;
@@ -290,8 +345,12 @@ void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QCo
         CollectSpheres(*o, spheres);
     }
     // Opaque spheres first, then translucent ones far to near, blended.
-    std::stable_partition(spheres.begin(), spheres.end(),
-                          [](const TSphere* s) { return s->Opacity() >= 1.0f; });
+    std::vector<const TSphere*> opaque, translucent;
+    for (const TSphere* s : spheres)
+        (s->Opacity() >= 1.0f ? opaque : translucent).push_back(s);
+    DropCoveredSpheres(opaque);
+    spheres = std::move(opaque);
+    spheres.insert(spheres.end(), translucent.begin(), translucent.end());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

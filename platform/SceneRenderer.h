@@ -38,6 +38,9 @@ private:
     void DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj, const QVector3D& eye,
                     const QVector3D& lightDir);
 
+    using TexStorage2D = void(QOPENGLF_APIENTRYP)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+    // Null where the context cannot allocate a texture's levels in one call.
+    TexStorage2D FTexStorage2D = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> FProgram;
     std::map<std::pair<int, int>, Mesh> FMeshes;
     std::map<const TBitmap*, Texture> FTextures;

@@ -1,0 +1,301 @@
+// Start-up work that runs ahead of its use: textures decoded on other threads
+// or when first needed, the remembered layer's cached map decoded before the
+// first activation asks for it, and a sphere hidden exactly behind another
+// one left undrawn. Each must give what the plain, in-order work would give.
+#include "tests/AppFixture.h"
+#include "tests/LayerFiles.h"
+
+#include "globe/GlobeOps.h"
+#include "platform/Bitmap.h"
+#include "platform/DriverWarmup.h"
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+namespace {
+
+QImage Decoded(const QString& path) {
+    return QImage(path).convertToFormat(TBitmap::PixelFormat);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class PendingBitmap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_TRUE(WriteLayerPng(Path("map.png"), Qt::red, 40, 20));
+        ASSERT_TRUE(WriteBytes(Path("broken.png"), "\x89PNG\r\n\x1a\nnot really"));
+    }
+    QString Path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir FDir;
+};
+
+TEST_F(PendingBitmap, FirstUseTakesTheDecodedPixels) {
+    using Start = std::shared_future<QImage> (*)(const QString&);
+    struct Row {
+        const char* name;
+        Start start;
+        const char* file;
+        bool decodable;
+    };
+    const Row rows[] = {
+        {"on another thread", &TBitmap::DecodeInBackground, "map.png", true},
+        {"when first used", &TBitmap::DecodeWhenUsed, "map.png", true},
+        {"undecodable, on another thread", &TBitmap::DecodeInBackground, "broken.png", false},
+        {"undecodable, when first used", &TBitmap::DecodeWhenUsed, "broken.png", false},
+        {"missing file", &TBitmap::DecodeInBackground, "none.png", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBitmap bitmap(3, 3);
+        bitmap.TakeChanges();
+        int notified = 0;
+        bitmap.OnChanged = [&notified] { ++notified; };
+        bitmap.AssignPending(row.start(Path(row.file)));
+        EXPECT_EQ(notified, 1);
+        EXPECT_TRUE(bitmap.TakeChanges().Full);
+        if (row.decodable) {
+            EXPECT_EQ(bitmap.Width(), 40);
+            EXPECT_EQ(bitmap.Image(), Decoded(Path(row.file)));
+        } else {
+            EXPECT_TRUE(bitmap.IsEmpty());
+        }
+        EXPECT_EQ(notified, 1) << "resolving the decode is no change of its own";
+    }
+}
+
+TEST_F(PendingBitmap, CopiesAndReplacementsOfAPendingBitmap) {
+    const QImage red = Decoded(Path("map.png"));
+    struct Row {
+        const char* name;
+        bool pending; // the source is still decoding when it is copied
+        std::function<void(TBitmap& source, TBitmap& other)> act;
+        QSize sourceSize, otherSize;
+    };
+    const Row rows[] = {
+        {"own copy of a pending bitmap",
+         true,
+         [](TBitmap& s, TBitmap& o) { o.AssignCopy(s); },
+         {40, 20},
+         {40, 20}},
+        {"own copy of a decoded bitmap",
+         false,
+         [](TBitmap& s, TBitmap& o) { o.AssignCopy(s); },
+         {40, 20},
+         {40, 20}},
+        {"assigned from a pending bitmap",
+         true,
+         [](TBitmap& s, TBitmap& o) { o.Assign(s); },
+         {40, 20},
+         {40, 20}},
+        {"resized before its first use",
+         true,
+         [](TBitmap& s, TBitmap&) { s.SetSize(5, 4); },
+         {5, 4},
+         {0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBitmap source, other;
+        source.AssignPending(TBitmap::DecodeInBackground(Path("map.png")));
+        if (!row.pending) {
+            ASSERT_EQ(source.Width(), 40);
+        }
+        row.act(source, other);
+        ASSERT_EQ(source.Image().size(), row.sourceSize);
+        ASSERT_EQ(other.Image().size(), row.otherSize);
+        if (row.otherSize.isEmpty()) {
+            EXPECT_EQ(source.Image().pixel(4, 3), 0u) << "a new size clears every pixel";
+            continue;
+        }
+        EXPECT_EQ(other.Image(), red);
+        // Writing one bitmap leaves the other as it was.
+        other.ClearRect(QRectF(0, 0, 40, 20));
+        EXPECT_EQ(source.Image(), red);
+    }
+}
+
+TEST_F(PendingBitmap, LoadTakesAPrefetchOnlyOfTheUnchangedFile) {
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> meanwhile; // after the prefetch
+        const char* load;
+        QColor expected; // invalid: the load fails
+    };
+    const Row rows[] = {
+        {"unchanged", [](const QString&) { return true; }, "map.png", Qt::red},
+        {"rewritten", [](const QString& p) { return WriteLayerPng(p, Qt::blue, 30, 20); },
+         "map.png", Qt::blue},
+        {"rewritten, same size, other time",
+         [](const QString& p) {
+             return WriteLayerPng(p, Qt::green, 40, 20) &&
+                    SetLastWriteTime(p, WholeSecondNow().addSecs(-60));
+         },
+         "map.png", Qt::green},
+        {"damaged", [](const QString& p) { return WriteBytes(p, "\x89PNG\r\n\x1a\nbroken"); },
+         "map.png", QColor()},
+        {"another file asked for", [](const QString&) { return true; }, "other.png", Qt::cyan},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(WriteLayerPng(Path("map.png"), Qt::red, 40, 20));
+        ASSERT_TRUE(WriteLayerPng(Path("other.png"), Qt::cyan, 10, 10));
+        TBitmap::PrefetchFile(Path("map.png"));
+        // Time for the small decode to finish first, so the change comes after it.
+        QThread::msleep(100);
+        ASSERT_TRUE(row.meanwhile(Path("map.png")));
+        TBitmap bitmap;
+        if (!row.expected.isValid()) {
+            EXPECT_THROW(bitmap.LoadFromFile(Path(row.load)), EPlatformError);
+            EXPECT_TRUE(bitmap.IsEmpty());
+            continue;
+        }
+        bitmap.LoadFromFile(Path(row.load));
+        EXPECT_EQ(bitmap.Image(), Decoded(Path(row.load)));
+        EXPECT_EQ(bitmap.Image().pixelColor(5, 5), row.expected);
+    }
+}
+
+// The whole start: the window created, shown and activated for the first time.
+class StartupLoading : public AppFixture {
+protected:
+    QString TempsPath() const { return Home() + QStringLiteral("temps.png"); }
+    void Remember(int kind) const {
+        ASSERT_TRUE(WriteBytes(Home() + QStringLiteral("Orbiview.ini"),
+                               "[Orbiview]\nLastSphere=" + QByteArray::number(kind) + "\n"));
+    }
+    void Start() {
+        CreateForms();
+        ShowMainForm();
+    }
+    void Activate() {
+        MainForm->FormActivate(MainForm);
+        Pump(30);
+    }
+    // A row of a table starts the program afresh in the same home folder.
+    void NextRow() {
+        TearDown();
+        FFormsCreated = false;
+        SetUp();
+    }
+};
+
+TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> meanwhile; // between creation and activation
+        QColor expected;                                    // invalid: the file was found damaged
+    };
+    const Row rows[] = {
+        {"unchanged", [](const QString&) { return true; }, Qt::red},
+        {"rewritten", [](const QString& p) { return WriteLayerPng(p, Qt::blue, 100, 60); },
+         Qt::blue},
+        {"damaged", [](const QString& p) { return WriteBytes(p, "\x89PNG\r\n\x1a\nbroken"); },
+         QColor()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Remember(0);
+        ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
+        Start();
+        ASSERT_TRUE(row.meanwhile(TempsPath()));
+        Activate();
+        const TBitmap& climate = MainForm->ClimateMaterial.Texture;
+        EXPECT_EQ(CurrentSphere, 0);
+        if (row.expected.isValid()) {
+            EXPECT_EQ(climate.Image(), Decoded(TempsPath()));
+            EXPECT_EQ(climate.Image().pixelColor(5, 5), row.expected);
+        } else {
+            EXPECT_TRUE(climate.IsEmpty());
+            EXPECT_FALSE(QFile::exists(TempsPath())) << "a damaged file is dropped";
+        }
+        NextRow();
+    }
+}
+
+TEST_F(StartupLoading, RememberedDayNightShowsTheEarth) {
+    Remember(5);
+    Start();
+    Activate();
+    EXPECT_EQ(CurrentSphere, 5);
+    const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
+    EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
+}
+
+// Whether the last frame drew the Earth sphere: drawing it takes its texture's changes.
+bool EarthDrawn() {
+    return !MainForm->EarthMaterialSource.Texture.TakeChanges().Full;
+}
+
+TEST_F(StartupLoading, OnlyASphereRepeatedExactlyIsLeftUndrawn) {
+    Start();
+    EXPECT_FALSE(EarthDrawn()) << "the design's climate sphere covers the Earth";
+
+    QImage red(64, 32, TBitmap::PixelFormat);
+    red.fill(Qt::red);
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"same size and turn", [] {}, false},
+        {"climate sphere turned", [] { MainForm->ClimateSphere->RotationAngle.SetY(30); }, true},
+        {"climate sphere larger", [] { MainForm->ClimateSphere->SetSize(10.5f, 10.5f, 10.5f); },
+         true},
+        {"climate sphere finer", [] { MainForm->ClimateSphere->SubdivisionsAxes = 48; }, true},
+        {"climate sphere hidden", [] { MainForm->ClimateSphere->SetVisible(false); }, true},
+        {"climate sphere translucent", [] { MainForm->ClimateSphere->SetOpacity(0.5f); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSphere* climate = MainForm->ClimateSphere;
+        climate->RotationAngle.SetY(0);
+        climate->SetSize(10, 10, 10);
+        climate->SubdivisionsAxes = 32;
+        climate->SetVisible(true);
+        climate->SetOpacity(1);
+        MainForm->EarthMaterialSource.Texture.Assign(red);
+        row.arrange();
+        MainForm->Viewport3D1->update();
+        Pump(40);
+        EXPECT_EQ(EarthDrawn(), row.drawn);
+    }
+    // Uncovered, the Earth is on screen.
+    MainForm->ClimateSphere->SetVisible(false);
+    MainForm->NightSphere->SetVisible(false);
+    Pump(40);
+    const QImage frame = MainForm->Viewport3D1->grabFramebuffer();
+    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(centre.red(), centre.green() + 40);
+    EXPECT_GT(centre.red(), centre.blue() + 40);
+}
+
+// The driver loaded on a worker thread is the one the program's contexts use,
+// while both threads talk to the display.
+TEST(DriverWarmup, ContextsWorkWhileAndAfterItLoads) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const TDriverWarmup warmup;
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        ASSERT_TRUE(context.create());
+        ASSERT_TRUE(context.makeCurrent(&surface));
+        EXPECT_NE(context.functions()->glGetString(GL_VERSION), nullptr);
+        context.doneCurrent();
+    }
+}
+
+} // namespace
