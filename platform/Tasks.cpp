@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -52,7 +54,7 @@ std::shared_ptr<TTask> TTask::Run(std::function<void()> Body) {
         registry.Live.insert(task.get());
     }
     task->FImpl->Status = TTaskStatus::WaitingToRun;
-    QThreadPool::globalInstance()->start([task] { task->Execute(); });
+    Pool().start([task] { task->Execute(); });
     return task;
 }
 
@@ -80,6 +82,17 @@ void TTask::Execute() {
     registry.Live.erase(this);
     if (registry.Live.empty())
         registry.Done.notify_all();
+}
+
+QThreadPool& TTask::Pool() {
+    // Never destroyed: its destructor would wait at exit for any task still blocked.
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setObjectName(QStringLiteral("TaskPool"));
+        created->setMaxThreadCount(std::max(MinPoolThreads, QThread::idealThreadCount()));
+        return created;
+    }();
+    return *pool;
 }
 
 TTask* TTask::CurrentTask() {

@@ -1,18 +1,26 @@
 #pragma once
-// Background tasks on the global thread pool, and the queue that hands calls back to the
+// Background tasks on a thread pool of their own, and the queue that hands calls back to the
 // main thread. Shutdown order for the owner of running tasks: StopMainQueue, abort whatever
 // the tasks block on, TTask::CancelAll, TTask::WaitForAll; StartMainQueue once a new owner
 // is ready to receive calls again.
 #include <functional>
 #include <memory>
 
+class QThreadPool;
+
 enum class TTaskStatus { Created, WaitingToRun, Running, Completed, Canceled, Exception };
 
 class TTask : public std::enable_shared_from_this<TTask> {
 public:
-    // Creates a task for Body and starts it on QThreadPool::globalInstance(). An exception
-    // that escapes Body ends the task with status Exception; it never reaches the pool.
+    // Creates a task for Body and starts it on Pool(). An exception that escapes Body ends
+    // the task with status Exception; it never reaches the pool.
     static std::shared_ptr<TTask> Run(std::function<void()> Body);
+
+    // The tasks' own pool, at least MinPoolThreads threads whatever the CPU count. Never Qt's
+    // global pool: Qt splits image conversions and raster painting onto that one and the main
+    // thread waits for them, so a task waiting on the main thread there could freeze both.
+    static QThreadPool& Pool();
+    static constexpr int MinPoolThreads = 6;
 
     // The task whose body runs on the calling thread, or null outside a task body.
     static TTask* CurrentTask();

@@ -43,7 +43,7 @@ TEST(TasksTest, StatusFollowsTheBody) {
 }
 
 TEST(TasksTest, CancelledTasksSeeItOrNeverStart) {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &TTask::Pool();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1); // the second task has to wait for the first
 
@@ -78,6 +78,31 @@ TEST(TasksTest, WaitForAllTimesOutOnARunningTask) {
     EXPECT_FALSE(TTask::WaitForAll(50));
     release = true;
     EXPECT_TRUE(TTask::WaitForAll(5000));
+}
+
+TEST(TasksTest, SixTasksRunAtOnceWhateverQtsGlobalPoolHolds) {
+    // One download for every layer at once, even on a one-CPU machine, where Qt's global pool
+    // has a single thread.
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int globalThreads = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+
+    constexpr int Tasks = 6;
+    std::atomic<int> started{0};
+    std::atomic<int> sawAllStarted{0};
+    for (int i = 0; i < Tasks; ++i)
+        TTask::Run([&] {
+            ++started;
+            for (int waited = 0; waited < 3000 && started < Tasks; ++waited)
+                QThread::msleep(1);
+            if (started == Tasks)
+                ++sawAllStarted;
+        });
+    const bool finished = TTask::WaitForAll(10000);
+    global->setMaxThreadCount(globalThreads);
+
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(sawAllStarted.load(), Tasks);
 }
 
 class MainQueueTest : public ::testing::Test {
