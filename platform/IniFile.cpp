@@ -1,11 +1,11 @@
 #include "platform/IniFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 
@@ -304,12 +304,9 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 void TIniFile::UpdateFile() {
     if (!FModified)
         return;
-    // A temporary file in the same folder, renamed over the old one on commit:
-    // a crash or a full disk leaves the previous file whole.
-    QSaveFile file(FFileName);
-    const QByteArray bytes = FormatIni(FContents);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EPlatformError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, file.errorString()));
+    // Waits for the disk: the settings are small, and losing them to a power cut costs the
+    // user's choices. A home folder that takes no new files gets the file rewritten in place.
+    ReplaceFile(FFileName, FormatIni(FContents),
+                TReplaceOptions{/*SyncToDisk=*/true, /*WriteInPlaceWhenNoTemporary=*/true});
     FModified = false;
 }

@@ -2,11 +2,9 @@
 
 #include "platform/Exceptions.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "platform/ReplaceFile.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -170,21 +168,9 @@ QByteArray EncodePng(const QImage& image) {
 }
 
 void SavePngFile(const QImage& image, const QString& path) {
-    const QByteArray data = EncodePng(image);
     // A temporary file in the same folder, renamed over the target: readers see the old
     // file or the new one, never a part. Unlike QSaveFile this does not wait for the disk
     // (fsync costs the main thread 5 ms and more); after a power cut the file may be empty,
     // which the cache treats like any damaged file: deleted and fetched again.
-    const QFileInfo target(path);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw EPlatformError(file.errorString());
-    if (file.write(data) != data.size() || !file.flush())
-        throw EPlatformError(file.errorString());
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw EPlatformError(QStringLiteral("Cannot write file"));
-    file.setAutoRemove(false);
+    ReplaceFile(path, EncodePng(image), TReplaceOptions{});
 }

@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "tests/DiskRefusal.h"
 #include "tests/FilePermissions.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -305,22 +307,99 @@ TEST_F(IniFileTest, MissingFolderFailsToSave) {
     }
 }
 
-TEST_F(IniFileTest, ReadOnlyFolderKeepsTheOldFileWhole) {
+// A home folder that takes no new files: a writable settings file is rewritten in place;
+// one that cannot be written, or a write that fails, leaves the old bytes.
+TEST_F(IniFileTest, ReadOnlyFolder) {
     const QByteArray original = Mark + "[Orbiview]\nLastSphere=2\n\n";
-    Put(Path(), original);
-    QFile::setPermissions(FHome.path(), QFile::ReadOwner | QFile::ExeOwner);
-    {
-        TPermissionsBind bind;
-        TIniFile ini(Path());
-        EXPECT_EQ(ini.ReadInteger("Orbiview", "LastSphere", 0), 2);
-        ini.WriteInteger("Orbiview", "LastSphere", 3);
-        EXPECT_THROW(ini.UpdateFile(), EPlatformError);
+    const QByteArray saved =
+        Mark + "[Orbiview]\nLastSphere=3\nName=" + QByteArray(100, 'n') + "\n\n";
+    struct Row {
+        const char* name;
+        bool file;         // the settings file exists
+        bool fileWritable; // and may be written
+        bool sizeLimited;  // no file may grow beyond the old one's size
+        QByteArray after;  // what the folder's one file holds afterwards, if any
+    };
+    const Row rows[] = {
+        {"writable file rewritten in place", true, true, false, saved},
+        {"read-only file", true, false, false, original},
+        {"no file", false, false, false, QByteArray()},
+        {"write in place fails, old bytes put back", true, true, true, original},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(Path());
+        if (row.file) {
+            Put(Path(), original);
+            if (!row.fileWritable)
+                QFile::setPermissions(Path(), QFile::ReadOwner);
+        }
+        QFile::setPermissions(FHome.path(), QFile::ReadOwner | QFile::ExeOwner);
+        bool threw = false;
+        bool modified = false;
+        {
+            TPermissionsBind bind;
+            TIniFile ini(Path());
+            ini.WriteInteger("Orbiview", "LastSphere", 3);
+            ini.WriteString("Orbiview", "Name", QString(100, u'n'));
+            std::optional<TFileSizeLimit> limit;
+            if (row.sizeLimited)
+                limit.emplace(original.size());
+            try {
+                ini.UpdateFile();
+            } catch (const EPlatformError&) {
+                threw = true;
+            }
+            modified = ini.Modified();
+        }
+        QFile::setPermissions(FHome.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner);
+        const bool saves = row.after == saved;
+        EXPECT_EQ(threw, !saves);
+        EXPECT_EQ(modified, !saves); // a failed save is tried again
+        EXPECT_EQ(QDir(FHome.path()).entryList(QDir::Files | QDir::Hidden),
+                  row.file ? QStringList{"Orbiview.ini"} : QStringList());
+        if (row.file) {
+            EXPECT_EQ(Get(Path()), row.after);
+        }
     }
-    QFile::setPermissions(FHome.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Get(Path()), original);
-    EXPECT_EQ(QDir(FHome.path()).entryList(QDir::Files | QDir::Hidden),
+}
+
+// A full disk or a file size limit: the save raises its error and the old file stays
+// byte for byte, beside no leftover temporary file.
+class IniFileRefusedDisk : public ::testing::TestWithParam<TRefusingDisk::TKind> {};
+
+TEST_P(IniFileRefusedDisk, SaveThrowsAndKeepsTheOldFile) {
+    TRefusingDisk disk(GetParam());
+    if (!disk.Ready())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString path = disk.Folder() + QStringLiteral("/Orbiview.ini");
+    const QByteArray original = Mark + "[Orbiview]\nLastSphere=2\nMPH=1\n\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(original), original.size());
+    }
+    TIniFile ini(path);
+    ini.WriteInteger("Orbiview", "LastSphere", 4);
+    // More than a tmpfs page, so no write can fit in what a full file system has left.
+    ini.WriteString("Orbiview", "Padding", QString(8192, u'p'));
+    const std::optional<QString> error = disk.Refuse([&ini] { ini.UpdateFile(); });
+    ASSERT_TRUE(error.has_value()) << "the save reported success";
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Cannot create file \"") + path))
+        << error->toStdString();
+    EXPECT_TRUE(ini.Modified());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"Orbiview.ini"});
 }
+
+INSTANTIATE_TEST_SUITE_P(, IniFileRefusedDisk,
+                         ::testing::Values(TRefusingDisk::FileSizeLimit,
+                                           TRefusingDisk::FullFileSystem),
+                         RefusingDiskName);
 
 TEST_F(IniFileTest, UnreadableFileThrows) {
     Put(Path(), "[Orbiview]\nLastSphere=2\n");

@@ -1,6 +1,7 @@
 // The layer cache's PNG encoder: lossless, RGB for opaque maps, alpha kept otherwise.
 #include "platform/Exceptions.h"
 #include "platform/PngWriter.h"
+#include "tests/DiskRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,5 +63,41 @@ TEST(PngWriter, SaveReplacesTheFileWholeOrNotAtAll) {
     EXPECT_THROW(SavePngFile(first, dir.filePath(QStringLiteral("missing/temps.png"))),
                  EPlatformError);
 }
+
+// A full disk or a file size limit: the save fails and the cached image stays whole.
+class PngWriterRefusedDisk : public ::testing::TestWithParam<TRefusingDisk::TKind> {};
+
+TEST_P(PngWriterRefusedDisk, SaveThrowsAndKeepsTheOldFile) {
+    TRefusingDisk disk(GetParam());
+    if (!disk.Ready())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString path = disk.Folder() + QStringLiteral("/temps.png");
+    QImage old(40, 30, QImage::Format_RGBA8888);
+    old.fill(qRgba(1, 2, 3, 255));
+    SavePngFile(old, path);
+    QByteArray original;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        original = file.readAll();
+    }
+    // Noise does not compress: the new file needs more room than the old one freed.
+    QImage noise(200, 200, QImage::Format_RGBA8888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgba(x * 7919 % 251, y * 104729 % 241, (x ^ y) * 31 % 256, 255));
+    const std::optional<QString> error = disk.Refuse([&] { SavePngFile(noise, path); });
+    EXPECT_TRUE(error.has_value()) << "the save reported success";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("temps.png")});
+}
+
+INSTANTIATE_TEST_SUITE_P(, PngWriterRefusedDisk,
+                         ::testing::Values(TRefusingDisk::FileSizeLimit,
+                                           TRefusingDisk::FullFileSystem),
+                         RefusingDiskName);
 
 } // namespace

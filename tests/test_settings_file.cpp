@@ -216,21 +216,32 @@ TEST_F(SettingsFailure, SettingsPathIsAFolder) {
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 }
 
+// A home folder that takes no new files, with the settings file writable in it: every
+// change is saved, and becoming active again keeps the layer the user chose.
 TEST_F(SettingsFailure, ReadOnlyFolder) {
-    const QByteArray stored = Mark + "[Orbiview]\nFarenheit=1\nLastSphere=5\n\n";
-    Put(stored);
+    PutCachedTemperatureImage();
+    Put(Mark + "[Orbiview]\nFarenheit=1\nLastSphere=5\n\n");
     QFile::setPermissions(Home(), QFile::ReadOwner | QFile::ExeOwner);
     {
         TPermissionsBind bind;
         Start();
         EXPECT_TRUE(UnitSettings.Farenheit);
         EXPECT_EQ(CurrentSphere, 5);
-        ChangeAndClose();
+        MainForm->TempsButtonClick(MainForm->ImageLayerButton(0)); // the fresh cached image
+        EXPECT_EQ(CurrentSphere, 0);
+        UnitSettings.UnitsChanged = true;
+        SettingsForm->RadioFareheit->setChecked(true);
+        SettingsForm->RadioMPH->setChecked(true);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_FALSE(UnitSettings.UnitsChanged);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        EXPECT_EQ(CurrentSphere, 0);
+        EXPECT_TRUE(MainForm->close());
     }
     QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nFarenheit=1\nLastSphere=0\nMPH=1\nIPH=0\n\n");
     EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Orbiview.ini")});
+              (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png")}));
 }
 
 TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {

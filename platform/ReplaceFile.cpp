@@ -1,0 +1,154 @@
+#include "platform/ReplaceFile.h"
+
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Plain system calls rather than QFile or QSaveFile: a buffered device reports a write as
+// done before the disk has taken it, and Qt 6.4's QSaveFile::commit() renames the empty
+// temporary file into place when the final flush fails.
+
+namespace {
+
+[[noreturn]] void Fail(const QString& path, int error) {
+    throw EPlatformError(QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// All of data at offset; false (errno set) on a failed or short write, such as a full
+// disk or a file size limit.
+bool WriteAll(int fd, const QByteArray& data, off_t offset = 0) {
+    const char* next = data.constData();
+    size_t left = size_t(data.size());
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, next, left, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        next += n;
+        left -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, QByteArray& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, size_t(out.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return true;
+}
+
+// Some file systems have nothing to sync and say so with EINVAL.
+bool Sync(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+// A file system may report a failed write only at close. EINTR leaves the descriptor
+// closed on Linux, so it is no failure.
+bool Close(int fd) {
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+// A new file beside target, named after it and hidden; -1 with errno set when the folder
+// refuses it.
+int CreateBeside(const QByteArray& target, QByteArray& name) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray stem = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // 0666 less the user's umask, as any new file of the user's.
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+void WriteInPlace(const QString& path, const QByteArray& target, const QByteArray& data,
+                  const TReplaceOptions& options) {
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        Fail(path, errno);
+    QByteArray old;
+    if (!ReadAll(fd, old)) {
+        const int error = errno;
+        ::close(fd);
+        Fail(path, error);
+    }
+    // Overwritten, not truncated first: the old bytes stay until the new ones are there.
+    if (!WriteAll(fd, data) || ::ftruncate(fd, off_t(data.size())) != 0 ||
+        (options.SyncToDisk && !Sync(fd))) {
+        const int error = errno;
+        // The old content fits where it stood, so putting it back needs no new space.
+        if (WriteAll(fd, old))
+            (void)::ftruncate(fd, off_t(old.size()));
+        if (options.SyncToDisk)
+            Sync(fd);
+        ::close(fd);
+        Fail(path, error);
+    }
+    if (!Close(fd))
+        Fail(path, errno);
+}
+
+} // namespace
+
+void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOptions& options) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray target =
+        QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QByteArray temporary;
+    const int fd = CreateBeside(target, temporary);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && options.WriteInPlaceWhenNoTemporary) {
+            WriteInPlace(path, target, data, options);
+            return;
+        }
+        Fail(path, error);
+    }
+    bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, data) &&
+              (!options.SyncToDisk || Sync(fd));
+    int error = errno;
+    if (!Close(fd) && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        Fail(path, error);
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Replacing a file whole or not at all, for the settings file and the cache images alike.
+#include <QByteArray>
+#include <QString>
+
+struct TReplaceOptions {
+    // Waits for the disk before the rename, so a power cut leaves the old file or the new
+    // one. Costs milliseconds: worth it for the settings, not for a cache image.
+    bool SyncToDisk = false;
+    // Where the folder refuses new files but the file itself is writable, the file is
+    // rewritten in place; a failure then puts the old bytes back.
+    bool WriteInPlaceWhenNoTemporary = false;
+};
+
+// Writes data to a new file beside path and renames it over path (a symbolic link is
+// followed, and an existing file's permissions are kept). Every write, the sync and the
+// close are checked before the rename; on any failure the new file is removed, the old
+// one stays byte for byte, and EPlatformError says why:
+// "Cannot create file "<path>". <reason>".
+void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOptions& options);
