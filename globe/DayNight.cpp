@@ -22,43 +22,49 @@ QRectF Columns(float left, float right, int height) {
 
 } // namespace
 
-int LocalUtcOffset(const QTimeZone& Zone, const QDate& Date, const QTime& Time) {
-    // The wall-clock reading taken as if it were UTC; the real instant lies
-    // within a day of it, so every offset in force then is a candidate.
+int LocalUtcOffset(const TOffsetAt& OffsetAt, const QDate& Date, const QTime& Time) {
+    // The wall-clock reading taken as if it were UTC; the real instant lies within a day
+    // of it, so the offsets in force a day before and a day after are the candidates
+    // (with at most one change of offset in between, as in every zone).
     const QDateTime wall(Date, Time, Qt::UTC);
-    const QDateTime from = wall.addSecs(-86400), to = wall.addSecs(86400);
-    std::set<int> offsets{Zone.offsetFromUtc(from)};
-    for (const QTimeZone::OffsetData& t : Zone.transitions(from, to))
-        offsets.insert(t.offsetFromUtc);
+    const std::set<int> offsets{OffsetAt(wall.addSecs(-86400)), OffsetAt(wall),
+                                OffsetAt(wall.addSecs(86400))};
+    // An offset fits when the instant it gives shows this wall-clock time. Of two fitting
+    // ones (the repeated hour) the larger wins, which is summer time's in every zone, also
+    // where the zone database calls winter time daylight time; with none (the skipped
+    // hour) the larger one as well.
+    for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+        if (OffsetAt(wall.addSecs(-*it)) == *it)
+            return *it;
+    return *offsets.rbegin();
+}
 
-    // An offset fits when the instant it gives shows this wall-clock time.
-    // Of two fitting ones (the repeated hour) daylight time wins; with none
-    // (the skipped hour) the larger offset, that of daylight time.
-    int best = 0;
-    bool found = false, bestDaylight = false;
-    for (int offset : offsets) {
-        const QDateTime instant = wall.addSecs(-offset);
-        if (Zone.offsetFromUtc(instant) != offset)
-            continue;
-        const bool daylight = Zone.isDaylightTime(instant);
-        if (!found || (daylight && !bestDaylight) || (daylight == bestDaylight && offset > best)) {
-            best = offset;
-            bestDaylight = daylight;
-            found = true;
-        }
-    }
-    if (!found)
-        best = *offsets.rbegin();
-    return best;
+int LocalUtcOffset(const QTimeZone& Zone, const QDate& Date, const QTime& Time) {
+    return LocalUtcOffset([&Zone](const QDateTime& at) { return Zone.offsetFromUtc(at); }, Date,
+                          Time);
 }
 
 QDateTime UtcNow() {
+    // The clock and the offsets are read where the status line's clock reads them: the C
+    // library's local time, which takes a zone it does not know as UTC. Qt's own zone
+    // lookup would give an invalid zone there, and no time at all.
+    const QDateTime now = LocalNow();
+    QDateTime local;
+    TOffsetAt offsetAt;
+    if (LocalZone) {
+        QTimeZone zone = LocalZone();
+        if (!zone.isValid())
+            zone = QTimeZone::utc();
+        local = now.toTimeZone(zone);
+        offsetAt = [zone](const QDateTime& at) { return zone.offsetFromUtc(at); };
+    } else {
+        local = now.toLocalTime();
+        offsetAt = [](const QDateTime& at) { return at.toLocalTime().offsetFromUtc(); };
+    }
     // The local date and time, read once, as the zone's wall clock shows it.
-    const QTimeZone zone = LocalZone ? LocalZone() : QTimeZone::systemTimeZone();
-    const QDateTime local = LocalNow().toTimeZone(zone);
     const QDate date = local.date();
     const QTime time = local.time();
-    const int offset = LocalUtcOffset(zone, date, time);
+    const int offset = LocalUtcOffset(offsetAt, date, time);
     return QDateTime(date, time, Qt::UTC).addMSecs(-qint64(offset) * 1000);
 }
 

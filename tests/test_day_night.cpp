@@ -72,6 +72,29 @@ void ResetClock() {
     LocalZone = nullptr;
 }
 
+// TZ as the C library reads it, for the life of the object; the old value after.
+class TScopedTz {
+public:
+    explicit TScopedTz(const char* zone)
+        : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TScopedTz() {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TScopedTz(const TScopedTz&) = delete;
+    TScopedTz& operator=(const TScopedTz&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
 QDateTime Utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
@@ -115,7 +138,9 @@ TEST(UtcNow, AppliesTheZoneOffsetWithDaylightSavingPreferred) {
     const QTimeZone berlin("Europe/Berlin");
     const QTimeZone newYork("America/New_York");
     const QTimeZone sydney("Australia/Sydney");
-    ASSERT_TRUE(berlin.isValid() && newYork.isValid() && sydney.isValid()) << "tzdata missing";
+    const QTimeZone dublin("Europe/Dublin");
+    ASSERT_TRUE(berlin.isValid() && newYork.isValid() && sydney.isValid() && dublin.isValid())
+        << "tzdata missing";
     struct Row {
         const char* name;
         QDateTime now;
@@ -141,6 +166,9 @@ TEST(UtcNow, AppliesTheZoneOffsetWithDaylightSavingPreferred) {
          Utc(2024, 11, 3, 5, 30)},
         {"sydney repeated hour, second time", Utc(2024, 4, 6, 16, 30), sydney,
          Utc(2024, 4, 6, 15, 30)},
+        // The zone database marks Dublin's winter time as daylight time.
+        {"dublin repeated hour, second time", Utc(2024, 10, 27, 1, 30), dublin,
+         Utc(2024, 10, 27, 0, 30)},
         {"read in the zone, whatever the clock's own", Utc(2024, 7, 1, 12, 0).toTimeZone(newYork),
          berlin, Utc(2024, 7, 1, 12, 0)},
     };
@@ -156,32 +184,63 @@ TEST(UtcNow, AppliesTheZoneOffsetWithDaylightSavingPreferred) {
 
 TEST(UtcNow, OffsetOfAWallClockTime) {
     const QTimeZone berlin("Europe/Berlin");
-    ASSERT_TRUE(berlin.isValid()) << "tzdata missing";
+    const QTimeZone dublin("Europe/Dublin");
+    ASSERT_TRUE(berlin.isValid() && dublin.isValid()) << "tzdata missing";
     struct Row {
         const char* name;
+        const QTimeZone& zone;
         QDate date;
         QTime time;
         int offset;
     };
     const Row rows[] = {
-        {"winter", QDate(2024, 1, 15), QTime(12, 0), 3600},
-        {"summer", QDate(2024, 7, 1), QTime(12, 0), 7200},
-        {"last minute before the repeated hour", QDate(2024, 10, 27), QTime(1, 59), 7200},
-        {"repeated hour", QDate(2024, 10, 27), QTime(2, 30), 7200},
-        {"after the repeated hour", QDate(2024, 10, 27), QTime(3, 0), 3600},
-        {"skipped hour", QDate(2024, 3, 31), QTime(2, 30), 7200},
-        {"after the skipped hour", QDate(2024, 3, 31), QTime(3, 0), 7200},
-        {"before the skipped hour", QDate(2024, 3, 31), QTime(1, 59), 3600},
+        {"winter", berlin, QDate(2024, 1, 15), QTime(12, 0), 3600},
+        {"summer", berlin, QDate(2024, 7, 1), QTime(12, 0), 7200},
+        {"last minute before the repeated hour", berlin, QDate(2024, 10, 27), QTime(1, 59), 7200},
+        {"repeated hour", berlin, QDate(2024, 10, 27), QTime(2, 30), 7200},
+        {"after the repeated hour", berlin, QDate(2024, 10, 27), QTime(3, 0), 3600},
+        {"skipped hour", berlin, QDate(2024, 3, 31), QTime(2, 30), 7200},
+        {"after the skipped hour", berlin, QDate(2024, 3, 31), QTime(3, 0), 7200},
+        {"before the skipped hour", berlin, QDate(2024, 3, 31), QTime(1, 59), 3600},
+        // Winter time is the daylight time of Dublin's zone data; summer still wins.
+        {"dublin winter", dublin, QDate(2024, 1, 15), QTime(12, 0), 0},
+        {"dublin summer", dublin, QDate(2024, 7, 1), QTime(12, 0), 3600},
+        {"dublin repeated hour", dublin, QDate(2024, 10, 27), QTime(1, 30), 3600},
+        {"dublin skipped hour", dublin, QDate(2024, 3, 31), QTime(1, 30), 3600},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(LocalUtcOffset(berlin, r.date, r.time), r.offset);
+        EXPECT_EQ(LocalUtcOffset(r.zone, r.date, r.time), r.offset);
     }
 }
 
+// Without a zone set, the zone is the C library's, as the status line's clock reads it.
+TEST(UtcNow, FollowsTheZoneOfTheStatusLineClock) {
+    struct Row {
+        const char* tz;
+        QDateTime instant; // where the clock stands
+        QDateTime utc;
+    };
+    const Row rows[] = {
+        // Unknown to the zone database: the C library, and the status line, take UTC.
+        {"Nowhere/Bogus", Utc(2024, 3, 20, 8, 15), Utc(2024, 3, 20, 8, 15)},
+        {"Europe/Berlin", Utc(2024, 7, 1, 12, 0), Utc(2024, 7, 1, 12, 0)},
+        // The second 01:30 of the night the clocks go back, read with the summer offset.
+        {"Europe/Dublin", Utc(2024, 10, 27, 1, 30), Utc(2024, 10, 27, 0, 30)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tz);
+        const TScopedTz tz(r.tz);
+        ResetClock();
+        const QDateTime local = r.instant.toLocalTime();
+        LocalClock = [local] { return local; };
+        EXPECT_EQ(UtcNow(), r.utc) << UtcNow().toString(Qt::ISODateWithMs).toStdString();
+    }
+    ResetClock();
+}
+
 TEST(UtcNow, ReadsTheSystemClockAndZone) {
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const TScopedTz berlin("Europe/Berlin");
     ResetClock();
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const QDateTime utc = UtcNow();
@@ -222,6 +281,22 @@ TEST_F(DayNight, ClearsTheSunlitBandAndTurnsTheGlobe) {
     }
     // The night image itself is never drawn on.
     EXPECT_EQ(NightBitmap->Image(), PatternImage(2048, 1024));
+}
+
+// A zone the zone database does not know: the C library, and with it the status line,
+// falls back to UTC, and the globe is turned for the same time.
+TEST_F(DayNight, UnknownZoneTurnsTheGlobeForTheTimeTheStatusLineShows) {
+    const TScopedTz bogus("Nowhere/Bogus");
+    ResetClock();
+    LocalClock = [] { return QDateTime(QDate(2024, 3, 20), QTime(8, 15), Qt::LocalTime); };
+    UpdateDayNight();
+    EXPECT_FLOAT_EQ(MainForm->EarthSphere->RotationAngle.Y(), 326.25f);
+    EXPECT_FLOAT_EQ(MainForm->NightSphere->RotationAngle.Y(), 326.25f);
+    EXPECT_EQ(UtcNow(), LocalNow().toUTC()); // the instant the status line's clock stands at
+
+    // A zone set in its place that is not valid counts as UTC as well.
+    LocalZone = [] { return QTimeZone("Nowhere/Bogus"); };
+    EXPECT_EQ(UtcNow(), Utc(2024, 3, 20, 8, 15));
 }
 
 TEST_F(DayNight, TiltsTheLightByTheDayOfTheYear) {
