@@ -6,6 +6,7 @@
 #include "platform/Tasks.h"
 #include "tests/AppFixture.h"
 #include "tests/HttpsFixture.h"
+#include "tests/LayerFiles.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
 
@@ -51,6 +52,9 @@ protected:
             for (int x = 0; x < small.width(); ++x)
                 small.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
         small.save(dir + "small.png");
+        QFile blank(dir + "blank4500.png");
+        if (blank.open(QIODevice::WriteOnly))
+            blank.write(BlankPng(4500, 4500));
     }
     static void TearDownTestSuite() {
         delete Server;
@@ -180,6 +184,8 @@ TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
         {"HTML page", "html", "", "Image Error", true},
         {"truncated PNG", "truncated:sample.png", "", "Image Error", true},
         {"PNG header claiming 40000 x 40000", "claim:40000x40000", "", "Image Error", true},
+        // About 77 MiB, a whole image: over the program's decode limit, under Qt's own.
+        {"PNG of 4500 x 4500", "file:blank4500.png", "", "Image Error", true},
     };
     // A stale cached image of the layer: a failure must neither show it nor touch it.
     QImage old(1041, 624, QImage::Format_RGBA8888);

@@ -165,6 +165,8 @@ TEST_F(LayerCache, DamagedFileIsDeletedAndLayerShownOnPreviousTexture) {
         {"not an image", 1, QByteArray("<html>Service unavailable</html>")},
         {"cut short", 3, cutShort},
         {"claims a huge size", 4, HugeClaimPng()},
+        // About 77 MiB, a whole image: over the program's decode limit, under Qt's own.
+        {"4500 x 4500", 2, BlankPng(4500, 4500)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -6,7 +6,11 @@
 #include "windows/SettingsUnit.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -129,11 +133,27 @@ TEST_F(MainWindow, DrawerOpensOnTheButtonAndClosesAgain) {
     EXPECT_FALSE(MainForm->MultiView1->IsShowed());
 }
 
+// Closing the main window inside the running event loop: the settings are saved, the
+// loop ends, and the window is still there for the program's own clean-up.
 TEST_F(MainWindow, ClosingSavesAndQuitsWithoutDestroyingFirst) {
     CreateForms();
     ShowMainForm();
-    EXPECT_TRUE(MainForm->close());
+    CurrentSphere = 3;
+    const QPointer<TMainForm> window = MainForm;
+    bool closed = false;
+    QTimer::singleShot(0, MainForm, [&closed] { closed = MainForm->close(); });
+    // Ends a loop that the close did not end, so the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop did not end on closing";
+    EXPECT_TRUE(closed);
+    ASSERT_FALSE(window.isNull());
     EXPECT_FALSE(MainForm->isVisible());
+    QFile ini(Home() + QStringLiteral("Orbiview.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << "nothing saved";
+    EXPECT_EQ(ini.readAll(), QByteArray("\xEF\xBB\xBF[Orbiview]\nLastSphere=3\n\n"));
 }
 
 // Pixels that matter: a textured globe centred on black under the toolbar.
