@@ -344,7 +344,8 @@ void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QCo
             lightDir = light->Direction();
         CollectSpheres(*o, spheres);
     }
-    // Opaque spheres first, then translucent ones far to near, blended.
+    // Opaque spheres first, then translucent ones in scene order, blended over them; nothing
+    // is sorted by distance.
     std::vector<const TSphere*> opaque, translucent;
     for (const TSphere* s : spheres)
         (s->Opacity() >= 1.0f ? opaque : translucent).push_back(s);
