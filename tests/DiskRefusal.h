@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
@@ -68,8 +69,21 @@ public:
     TRefusingDisk& operator=(const TRefusingDisk&) = delete;
 
     bool Ready() const { return FReady; }
-    // Where the files under test go; alone in it, the filler lies beside it.
-    QString Folder() const { return FRoot.filePath(QStringLiteral("home")); }
+    // The files under test lie alone in one folder; the filler lies beside it.
+    QString Path(const QString& name) const {
+        return FRoot.filePath(QStringLiteral("home/") + name);
+    }
+    bool Put(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    QByteArray Get(const QString& name) const {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+    QStringList Files() const {
+        return QDir(FRoot.filePath(QStringLiteral("home"))).entryList(QDir::Files | QDir::Hidden);
+    }
 
     // Runs save with the disk refusing; the message of the EPlatformError it raised, or
     // nothing when it reported success. Nothing is asserted meanwhile, as the limit would

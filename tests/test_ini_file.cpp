@@ -373,27 +373,19 @@ TEST_P(IniFileRefusedDisk, SaveThrowsAndKeepsTheOldFile) {
     TRefusingDisk disk(GetParam());
     if (!disk.Ready())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    const QString path = disk.Folder() + QStringLiteral("/Orbiview.ini");
     const QByteArray original = Mark + "[Orbiview]\nLastSphere=2\nMPH=1\n\n";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(original), original.size());
-    }
-    TIniFile ini(path);
+    ASSERT_TRUE(disk.Put("Orbiview.ini", original));
+    TIniFile ini(disk.Path("Orbiview.ini"));
     ini.WriteInteger("Orbiview", "LastSphere", 4);
     // More than a tmpfs page, so no write can fit in what a full file system has left.
     ini.WriteString("Orbiview", "Padding", QString(8192, u'p'));
     const std::optional<QString> error = disk.Refuse([&ini] { ini.UpdateFile(); });
     ASSERT_TRUE(error.has_value()) << "the save reported success";
-    EXPECT_TRUE(error->startsWith(QStringLiteral("Cannot create file \"") + path))
+    EXPECT_TRUE(error->startsWith("Cannot create file \"" + disk.Path("Orbiview.ini")))
         << error->toStdString();
     EXPECT_TRUE(ini.Modified());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), original);
-    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"Orbiview.ini"});
+    EXPECT_EQ(disk.Get("Orbiview.ini"), original);
+    EXPECT_EQ(disk.Files(), QStringList{"Orbiview.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(, IniFileRefusedDisk,

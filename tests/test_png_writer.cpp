@@ -71,16 +71,11 @@ TEST_P(PngWriterRefusedDisk, SaveThrowsAndKeepsTheOldFile) {
     TRefusingDisk disk(GetParam());
     if (!disk.Ready())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    const QString path = disk.Folder() + QStringLiteral("/temps.png");
+    const QString path = disk.Path(QStringLiteral("temps.png"));
     QImage old(40, 30, QImage::Format_RGBA8888);
     old.fill(qRgba(1, 2, 3, 255));
     SavePngFile(old, path);
-    QByteArray original;
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        original = file.readAll();
-    }
+    const QByteArray original = disk.Get(QStringLiteral("temps.png"));
     // Noise does not compress: the new file needs more room than the old one freed.
     QImage noise(200, 200, QImage::Format_RGBA8888);
     for (int y = 0; y < noise.height(); ++y)
@@ -88,11 +83,8 @@ TEST_P(PngWriterRefusedDisk, SaveThrowsAndKeepsTheOldFile) {
             noise.setPixel(x, y, qRgba(x * 7919 % 251, y * 104729 % 241, (x ^ y) * 31 % 256, 255));
     const std::optional<QString> error = disk.Refuse([&] { SavePngFile(noise, path); });
     EXPECT_TRUE(error.has_value()) << "the save reported success";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), original);
-    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("temps.png")});
+    EXPECT_EQ(disk.Get(QStringLiteral("temps.png")), original);
+    EXPECT_EQ(disk.Files(), QStringList{QStringLiteral("temps.png")});
 }
 
 INSTANTIATE_TEST_SUITE_P(, PngWriterRefusedDisk,
