@@ -13,7 +13,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmapCache>
+#include <QThreadPool>
 #include <QUrl>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -294,6 +303,91 @@ TEST_F(Download, ClosingWithDownloadsUnderwayIsPromptAndRunsNothingLater) {
 
     Pump(300);
     EXPECT_FALSE(QFileInfo::exists(SphereImagePath(1))) << "a completion ran after closing";
+}
+
+// Runs Step on the main thread. Should it not end within BoundMs, the HTTP client is shut
+// down, which releases every request waiting on the window, so that a frozen step ends after
+// all. Returns whether Step ended without that release.
+bool EndsWithoutReleasingTheRequests(const std::function<void()>& Step, int BoundMs) {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!wake.wait_for(guard, std::chrono::milliseconds(BoundMs), [&] { return done; })) {
+            released = true;
+            HttpClient->Shutdown();
+        }
+    });
+    Step();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    wake.notify_all();
+    watchdog.join();
+    return !released;
+}
+
+// Failed requests wait on the window until it has shown their error, while Qt splits image
+// conversions and raster fills onto its global pool and the window waits for those. With
+// that pool at one thread, as on a one-CPU machine, downloads sitting in it froze the window.
+TEST_F(Download, WindowDecodesAndPaintsWhileFailedRequestsWaitOnIt) {
+    // Restoring an image layer when the program becomes active would close the help window.
+    SaveLastSphere(5);
+    ShowMainForm();
+    HelpForm->ShowModal(HelpModalResultProc);
+    ASSERT_TRUE(PumpUntil(
+        [] { return HelpForm->windowHandle() && HelpForm->windowHandle()->isExposed(); }, 5000));
+    struct TOneGlobalThread {
+        QThreadPool* Pool = QThreadPool::globalInstance();
+        const int Threads = Pool->maxThreadCount();
+        TOneGlobalThread() { Pool->setMaxThreadCount(1); }
+        ~TOneGlobalThread() { Pool->setMaxThreadCount(Threads); }
+    } oneGlobalThread;
+
+    struct Row {
+        const char* name;
+        std::function<void()> step;
+    };
+    const QByteArray sample = FileBytes(SamplePng);
+    // A window surface with an alpha channel, as a compositing desktop gives windows.
+    QImage surface(HelpForm->size(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    const Row rows[] = {
+        {"decoding a completion",
+         [&sample] {
+             TDownloadFrame frame;
+             frame.pic_type = 0;
+             frame.get_ok = true;
+             frame.ms = std::make_unique<QByteArray>(sample);
+             ApplyDownloadedImage(frame);
+         }},
+        {"painting the help window",
+         [&surface] {
+             // As on its first paint: the style caches what it drew.
+             QPixmapCache::clear();
+             HelpForm->render(&surface);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Route(1, QStringLiteral("close"));
+        Route(2, QStringLiteral("close"));
+        Click(1);
+        Click(2);
+        // Time for both requests to fail and wait for the window, which serves no events here.
+        QThread::msleep(500);
+        EXPECT_TRUE(EndsWithoutReleasingTheRequests(row.step, 10000)) << "the window froze";
+        // The window then serves the requests' errors, and their completions once they end.
+        ASSERT_TRUE(PumpUntil([] { return TTask::WaitForAll(0); }, 15000));
+        Pump(50);
+        if (HttpClient->IsShutDown()) {
+            CreateHttpClient();
+            Server->Configure(*HttpClient);
+        }
+    }
 }
 
 } // namespace
