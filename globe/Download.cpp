@@ -53,7 +53,7 @@ void CreateHttpClient() {
     HttpClient = std::make_unique<THttpClient>();
     HttpClient->ConnectionTimeout = 7000;
     HttpClient->ResponseTimeout = 7000;
-    HttpClient->OnRequestError = [](const QString& AError) {
+    HttpClient->OnRequestError = [](const QString&, const QString& AError) {
         if (MainForm)
             MainForm->NetHTTPClient1RequestError(MainForm, AError);
     };
