@@ -6,6 +6,7 @@
 #include "platform/Tasks.h"
 #include "tests/AppFixture.h"
 #include "tests/HttpsFixture.h"
+#include "tests/LayerFiles.h"
 #include "windows/HelpUnit.h"
 #include "windows/SettingsUnit.h"
 
@@ -126,16 +127,13 @@ TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
         const char* name;
         int kind;
         QString mode;
-        QImage source; // as decoded; the empty body decodes to a transparent service image
+        QImage source; // as decoded
         const char* title;
     };
-    QImage transparent(ImageWidth, ImageHeight, QImage::Format_RGBA8888);
-    transparent.fill(Qt::transparent);
     const Row rows[] = {
         {"service image", 0, "file:sample.png", QImage(SamplePng), "Ventrask"},
         {"smaller image: only the part inside is copied", 2, "file:small.png",
          QImage(Server->Dir() + "/small.png"), "Global Wind"},
-        {"empty body: a transparent cut", 4, "empty", transparent, "Climate Change"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -168,8 +166,10 @@ TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
     }
 }
 
-// Failures leave the globe, the cache file and the texture as they were.
-TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
+// A failed download of the layer chosen last puts that layer's cached map, fresh or stale, on
+// the globe under the error. Without one, the status line shows the error and all else goes
+// on naming the layer whose map is on the globe. No failure writes a cache file.
+TEST_F(Download, FailuresShowTheirMessageOverTheLayersCachedMapIfAny) {
     const int closedPort = ClosedLoopbackPort();
     const QString fixtureHost = Server->Host();
     struct Row {
@@ -189,81 +189,186 @@ TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
         {"HTML page", "html", "", "Image Error", true},
         {"truncated PNG", "truncated:sample.png", "", "Image Error", true},
         {"PNG header claiming 40000 x 40000", "claim:40000x40000", "", "Image Error", true},
+        {"empty body", "empty", "", "Image Error", true},
+        {"error inside the task", "", QStringLiteral("bad host"), "Invalid URL", true},
     };
-    // A stale cached image of the layer: a failure must neither show it nor touch it.
+    // The map on the globe before: wind, from its fresh cache file.
+    ASSERT_TRUE(WriteLayerPng(SphereImagePath(2), Qt::darkCyan));
+    // The chosen layer's stale cache file, when it has one.
     QImage old(1041, 624, QImage::Format_RGBA8888);
     old.fill(qRgba(10, 20, 30, 255));
-    ASSERT_TRUE(old.save(SphereImagePath(1)));
     const QDateTime stale = QDateTime::currentDateTime().addSecs(-7 * 3600);
-    {
-        QFile file(SphereImagePath(1));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
-    }
-    const QByteArray oldBytes = FileBytes(SphereImagePath(1));
     HttpClient->ResponseTimeout = 1000;
     HttpClient->ConnectionTimeout = 1000;
 
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
-        Route(1, row.mode);
-        MainForm->EarthSphere->SetVisible(true);
-        MainForm->ClimateSphere->SetVisible(false);
-        CurrentSphere = 3;
-        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        for (const bool cached : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (cached ? ", stale map cached" : ", none cached"));
+            QFile::remove(SphereImagePath(1));
+            if (cached) {
+                ASSERT_TRUE(old.save(SphereImagePath(1)));
+                QFile file(SphereImagePath(1));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
+            }
+            const QByteArray oldBytes = FileBytes(SphereImagePath(1));
+            HttpClient->ImageHost = fixtureHost;
+            Click(2);
+            ASSERT_EQ(CurrentSphere, 2);
+            HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
+            Route(1, row.mode);
 
-        Click(1);
-        ASSERT_TRUE(WaitForCompletion());
-        const QString status = MainForm->StatusLabel->text();
-        if (row.exact)
-            EXPECT_EQ(status, row.error);
-        else
-            EXPECT_TRUE(status.contains(row.error)) << status.toStdString();
-        EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
-        EXPECT_TRUE(MainForm->EarthSphere->Visible());
-        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
-        EXPECT_EQ(CurrentSphere, 1); // the click selected it
-        EXPECT_EQ(FileBytes(SphereImagePath(1)), oldBytes);
-        EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
+            Click(1);
+            ASSERT_TRUE(WaitForCompletion());
+            const QString status = MainForm->StatusLabel->text();
+            if (row.exact)
+                EXPECT_EQ(status, row.error);
+            else
+                EXPECT_TRUE(status.contains(row.error)) << status.toStdString();
+            EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
+            EXPECT_EQ(FileBytes(SphereImagePath(1)), oldBytes);
+            if (cached) {
+                EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
+            }
+            const int onGlobe = cached ? 1 : 2;
+            EXPECT_EQ(CurrentSphere, onGlobe);
+            EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+            EXPECT_EQ(Texture().pixelColor(500, 300),
+                      cached ? QColor(old.pixelColor(0, 0)) : QColor(Qt::darkCyan));
+            // The legend, after a resize too, what is saved and the next title follow it.
+            MainForm->FormResize(MainForm);
+            EXPECT_EQ(!MainForm->RectangleRain->isHidden(), cached);
+            EXPECT_EQ(!MainForm->RectangleWind->isHidden(), !cached);
+            TCloseAction action = TCloseAction::caHide;
+            MainForm->FormClose(MainForm, action);
+            EXPECT_EQ(LoadLastSphere(), onGlobe);
+            MainForm->FormActivate(MainForm);
+            EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(
+                QLatin1String(cached ? "Global Rain/Snow\r\n" : "Global Wind\r\n")))
+                << MainForm->StatusLabel->text().toStdString();
+        }
     }
 }
 
-TEST_F(Download, TwoDownloadsRunSideBySideAndTheLaterCompletionWins) {
-    Route(0, QStringLiteral("slow:1500:sample.png"));
-    Route(1, QStringLiteral("slow:100:swapped.png"));
-    Click(0);
-    Click(1);
-    EXPECT_TRUE(IndicatorOn());
-    // Rain finishes first and switches the one indicator off while temperature still runs.
-    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(1)); }, 10000));
-    EXPECT_FALSE(IndicatorOn());
-    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
-    EXPECT_EQ(CurrentSphere, 1);
-
-    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(0)); }, 10000));
-    EXPECT_EQ(CurrentSphere, 0);
-    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QStringLiteral("Ventrask\r\n")));
-    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
-    EXPECT_TRUE(Rgba(QImage(SphereImagePath(1))) ==
-                ExpectedCut(QImage(Server->Dir() + "/swapped.png")));
+// A download of a layer chosen before another one only refreshes its cache file: the globe,
+// title, legend and CurrentSphere belong to the layer chosen last. Of two downloads of one
+// layer the later completion wins. The indicator stays on until the last download ends.
+TEST_F(Download, OnlyTheLayerChosenLastTakesTheGlobe) {
+    const QImage sampleCut = ExpectedCut(QImage(SamplePng));
+    const QImage swappedCut = ExpectedCut(QImage(Server->Dir() + "/swapped.png"));
+    const QString slowSample = QStringLiteral("slow:1500:sample.png");
+    struct Row {
+        const char* name;
+        QString temperature;              // how temperature's requests are answered
+        std::function<void()> chooseNext; // while temperature's slow download runs
+        int fastKind;                     // the layer of a second, faster download, or -1
+        int shown;
+        QImage texture; // null: the day/night view's texture stays
+    };
+    const Row rows[] = {
+        {"another image layer", slowSample,
+         [this] {
+             Route(1, QStringLiteral("file:swapped.png"));
+             Click(1);
+         },
+         1, 1, swappedCut},
+        {"day/night", slowSample,
+         [] { MainForm->DayNightButtonClick(MainForm->DayNightButton); }, -1, 5, QImage()},
+        // Whichever request comes first gets the slow answer: its completion comes later.
+        {"the same layer again", "seq:" + slowSample + "|file:swapped.png", [this] { Click(0); },
+         0, 0, sampleCut},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(SphereImagePath(0));
+        QFile::remove(SphereImagePath(1));
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        Route(0, row.temperature);
+        Click(0);
+        row.chooseNext();
+        EXPECT_TRUE(IndicatorOn());
+        if (row.fastKind >= 0) {
+            const QString fastFile = SphereImagePath(row.fastKind);
+            ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(fastFile); }, 10000));
+            EXPECT_TRUE(IndicatorOn()) << "temperature still downloads";
+            EXPECT_EQ(CurrentSphere, row.fastKind);
+        }
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == sampleCut) << "temperature not cached";
+        EXPECT_EQ(CurrentSphere, row.shown);
+        EXPECT_EQ(MainForm->ClimateSphere->Visible(), row.shown != 5);
+        EXPECT_EQ(MainForm->EarthSphere->Visible(), row.shown == 5);
+        if (row.texture.isNull()) {
+            EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
+        } else {
+            EXPECT_TRUE(Texture() == row.texture);
+        }
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"));
+        TCloseAction action = TCloseAction::caHide;
+        MainForm->FormClose(MainForm, action);
+        EXPECT_EQ(LoadLastSphere(), row.shown);
+    }
 }
 
-// An error raised inside the task (here: a host that makes no valid address) loads the
-// cached image of the layer selected now; without one the day/night view stays, and the
-// error's message replaces "Cannot Open File".
-TEST_F(Download, ErrorInTheTaskLeavesItsMessageOverTheCachedLayer) {
-    HttpClient->ImageHost = QStringLiteral("bad host");
-    Click(0);
+// The failure of a download whose layer is no longer the one chosen changes nothing on
+// screen: not the status line, and not the globe, which keeps the view chosen since.
+TEST_F(Download, FailureOfAnOlderDownloadChangesNothingOnScreen) {
+    const QString fixtureHost = Server->Host();
+    struct Row {
+        const char* name;
+        QString mode;
+        QString host; // the image host, when not the fixture
+    };
+    const Row rows[] = {
+        {"no response", "close", ""},
+        {"404", "status:404", ""},
+        {"HTML page", "html", ""},
+        {"empty body", "empty", ""},
+        {"error inside the task", "", QStringLiteral("bad host")},
+    };
+    // A stale cached map of the failing layer, which its failure must not bring back.
+    ASSERT_TRUE(WriteLayerPng(SphereImagePath(0), Qt::darkRed));
+    ASSERT_TRUE(SetLastWriteTime(SphereImagePath(0), QDateTime::currentDateTime().addDays(-1)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
+        Route(0, row.mode);
+        Click(0);
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        const QString status = MainForm->StatusLabel->text();
+        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(MainForm->StatusLabel->text(), status);
+        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_TRUE(MainForm->NightSphere->Visible());
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
+    }
+}
+
+// A damaged cache file that counts as fresh is deleted and the layer downloaded, as if the
+// file were missing; the globe keeps its view until the download completes.
+TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
+    {
+        QFile file(SphereImagePath(0));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\nbroken");
+    }
+    ASSERT_TRUE(IsImageFresh(0));
+    Route(0, QStringLiteral("slow:300:sample.png"));
     MainForm->DayNightButtonClick(MainForm->DayNightButton);
-    ASSERT_TRUE(WaitForCompletion());
-    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Invalid URL"));
+    Click(0);
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    EXPECT_TRUE(IndicatorOn());
     EXPECT_EQ(CurrentSphere, 5);
-    EXPECT_TRUE(MainForm->NightSphere->Visible());
     EXPECT_TRUE(MainForm->EarthSphere->Visible());
     EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(CurrentSphere, 0);
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == ExpectedCut(QImage(SamplePng)));
 }
 
 TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
