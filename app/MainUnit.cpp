@@ -327,6 +327,7 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 void TMainForm::RestoreLayer(int Kind) {
+    ChosenSphere = Kind;
     if (Kind >= 0 && Kind <= 4)
         TempsButtonClick(ImageLayerButton(Kind));
     else if (Kind == 5)
@@ -347,11 +348,18 @@ void TMainForm::FormActivate(QObject*) {
 
 bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     switch (AAppEvent) {
-    case TApplicationEvent::BecameActive:
+    case TApplicationEvent::BecameActive: {
         // Unreadable: the layer on view stays, rather than jumping to the default.
-        if (SettingsStep([] { CurrentSphere = LoadLastSphere(); }))
-            RestoreLayer(CurrentSphere);
+        int kind = 0;
+        if (!SettingsStep([&kind] { kind = LoadLastSphere(); }))
+            break;
+        // An image layer becomes CurrentSphere once its map is on the globe, which may be
+        // never if it cannot be fetched; a value of no layer shows nothing at all.
+        if (kind < 0 || kind > 5)
+            CurrentSphere = kind;
+        RestoreLayer(kind);
         break;
+    }
     case TApplicationEvent::EnteredBackground:
         SaveSettings();
         break;
@@ -387,17 +395,18 @@ void TMainForm::NetHTTPClient1RequestError(QObject*, const QString& AError) {
 // ---- Layer menu and window commands ----------------------------------------
 
 void TMainForm::TempsButtonClick(TButton* Sender) {
-    CurrentSphere = Sender->Tag;
+    // CurrentSphere follows once the layer's map is on the globe: at once from a fresh cache
+    // file, or when its download completes.
+    ChosenSphere = Sender->Tag;
     HelpForm->Close();
     SettingsForm->Close();
-    if (IsImageFresh(CurrentSphere))
-        LoadCachedSphere(CurrentSphere);
-    else
-        load_from_internet(CurrentSphere);
+    if (!IsImageFresh(ChosenSphere) || !LoadCachedSphere(ChosenSphere))
+        load_from_internet(ChosenSphere);
     MultiView1->HideMaster();
 }
 
 void TMainForm::DayNightButtonClick(QObject*) {
+    ChosenSphere = 5;
     CurrentSphere = 5;
     ShowSphere(5);
     MultiView1->HideMaster();

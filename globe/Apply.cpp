@@ -3,6 +3,7 @@
 #include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
 #include "platform/PngWriter.h"
 
 const QRect CropRect(QPoint(41, 60), QPoint(1082 - 1, 684 - 1)); // QRect corners are inclusive
@@ -12,10 +13,16 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.ExtractRect = CropRect;
     if (!Frame.get_ok) {
         Frame.ms.reset();
-        IndicatorOff();
+        DownloadEnded();
+        // The request's error is on the status line already: it stays over the cached map.
+        if (IsChosenLayer(Frame.pic_type))
+            ShowDownloadFailure(Frame.pic_type, MainForm->StatusLabel->text());
         return;
     }
     try {
+        // An empty answer is no map, whatever a bitmap makes of an empty stream.
+        if (Frame.ms->isEmpty())
+            throw EPlatformError(QStringLiteral("Empty body"));
         Frame.OrigBitmap = std::make_unique<TBitmap>();
         Frame.OrigBitmap->SetSize(ImageWidth, ImageHeight);
         // Decodes within an allocation limit: a header claiming a huge size fails here.
@@ -23,16 +30,21 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     } catch (...) {
         Frame.OrigBitmap.reset();
         Frame.ms.reset();
-        IndicatorOff();
-        ShowLoadError(QStringLiteral("Image Error"));
+        DownloadEnded();
+        if (IsChosenLayer(Frame.pic_type))
+            ShowDownloadFailure(Frame.pic_type, QStringLiteral("Image Error"));
         return;
     }
     Frame.ExtractBitmap = std::make_unique<TBitmap>();
     Frame.ExtractBitmap->SetSize(Frame.ExtractRect.width(), Frame.ExtractRect.height());
     Frame.ExtractBitmap->CopyFromBitmap(*Frame.OrigBitmap, Frame.ExtractRect, 0, 0);
-    MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
-    MainForm->EarthSphere->SetVisible(false);
-    MainForm->ClimateSphere->SetVisible(true);
+    // A download of a layer chosen before another one only refreshes its cache file.
+    const bool chosen = IsChosenLayer(Frame.pic_type);
+    if (chosen) {
+        MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
+        MainForm->EarthSphere->SetVisible(false);
+        MainForm->ClimateSphere->SetVisible(true);
+    }
     // A failed save must not leave the window half updated: the layer is shown all the same
     // and the status line says what went wrong.
     bool saved = true;
@@ -44,7 +56,9 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.OrigBitmap.reset();
     Frame.ExtractBitmap.reset();
     Frame.ms.reset();
-    IndicatorOff();
+    DownloadEnded();
+    if (!chosen)
+        return;
     ShowSphere(Frame.pic_type);
     if (!saved)
         SetStatus(CannotSaveMessage);

@@ -42,19 +42,22 @@ bool IsImageFresh(int Kind) {
     return WallClock(written) > limit;
 }
 
-void LoadCachedSphere(int Kind) {
+bool LoadCachedSphere(int Kind) {
     ClearStatus();
     const QString path = SphereImagePath(Kind);
     if (!IsImageKind(Kind) || !QFileInfo(path).isFile()) {
         SetStatus(QStringLiteral("Cannot Open File"));
-        return;
+        return false;
     }
     try {
         // Decoded straight into the texture, under the bitmap's allocation limit.
         MainForm->ClimateMaterial.Texture.LoadFromFile(path);
     } catch (const std::exception&) {
-        // A damaged file is dropped so that the next selection downloads it again.
+        // A damaged file is dropped and the layer is not shown: the title and legend must not
+        // name it over the map still on the globe. The caller fetches the layer instead.
         QFile::remove(path);
+        return false;
     }
     ShowSphere(Kind);
+    return true;
 }

@@ -7,6 +7,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Tasks.h"
 
+#include <QUrl>
+
 std::unique_ptr<THttpClient> HttpClient;
 
 namespace {
@@ -21,6 +23,24 @@ const char* const SpherePaths[] = {
 
 // Transfers abort at once on shutdown; this only bounds a wait that should never be long.
 constexpr int ShutdownWaitMs = 2000;
+
+// Downloads between load_from_internet and their completion.
+int RunningDownloads = 0;
+
+// The layer whose address Url is, or -1.
+int SphereKindOfUrl(const QString& Url) {
+    const QString path = QUrl(Url).path();
+    for (int kind = 0; kind < 5; ++kind)
+        if (path == QLatin1String(SpherePaths[kind]))
+            return kind;
+    return -1;
+}
+
+// A request's error reaches the status line only while its layer is the one chosen.
+void ShowRequestError(const QString& Url, const QString& Error) {
+    if (IsChosenLayer(SphereKindOfUrl(Url)))
+        ShowLoadError(Error);
+}
 
 QString ErrorMessage(const std::exception_ptr& error) {
     try {
@@ -37,9 +57,22 @@ QString ErrorMessage(const std::exception_ptr& error) {
 
 } // namespace
 
-void IndicatorOff() {
+void DownloadEnded() {
+    if (RunningDownloads > 0)
+        --RunningDownloads;
+    if (RunningDownloads > 0)
+        return;
     MainForm->AniIndicator1->setEnabled(false);
     MainForm->AniIndicator1->setVisible(false);
+}
+
+bool IsChosenLayer(int Kind) {
+    return Kind == ChosenSphere;
+}
+
+void ShowDownloadFailure(int Kind, const QString& Error) {
+    LoadCachedSphere(Kind);
+    ShowLoadError(Error);
 }
 
 TDownloadFrame::TDownloadFrame() = default;
@@ -50,11 +83,12 @@ void CreateHttpClient() {
         FreeHttpClient();
     // A new main window receives what its downloads hand over.
     StartMainQueue();
+    RunningDownloads = 0;
     HttpClient = std::make_unique<THttpClient>();
     HttpClient->ConnectionTimeout = 7000;
     HttpClient->ResponseTimeout = 7000;
-    HttpClient->OnRequestError = [](const QString& AError) {
-        if (MainForm)
+    HttpClient->OnRequestError = [](const QString& AUrl, const QString& AError) {
+        if (MainForm && IsChosenLayer(SphereKindOfUrl(AUrl)))
             MainForm->NetHTTPClient1RequestError(MainForm, AError);
     };
 }
@@ -83,6 +117,7 @@ QString SphereUrl(int Kind) {
 
 void load_from_internet(int pic_type) {
     ClearStatus();
+    ++RunningDownloads;
     MainForm->AniIndicator1->setEnabled(true);
     MainForm->AniIndicator1->setVisible(true);
     TTask::Run([pic_type] { FetchSphereTask(pic_type); });
@@ -114,7 +149,7 @@ bool DownloadImage(const QString& Url, QByteArray& Stream) {
     if (Response->StatusCode != 200) {
         const QString code = QString::number(Response->StatusCode);
         // Queued before the completion, so it runs first.
-        QueueMain([code] { ShowLoadError(code); });
+        QueueMain([Url, code] { ShowRequestError(Url, code); });
         return false;
     }
     return true;
@@ -122,7 +157,7 @@ bool DownloadImage(const QString& Url, QByteArray& Stream) {
 
 void DownloadFailedProc(TDownloadFrame& Frame) {
     Frame.ms.reset();
-    IndicatorOff();
-    LoadCachedSphere(CurrentSphere);
-    ShowLoadError(ErrorMessage(Frame.CapturedException));
+    DownloadEnded();
+    if (IsChosenLayer(Frame.pic_type))
+        ShowDownloadFailure(Frame.pic_type, ErrorMessage(Frame.CapturedException));
 }

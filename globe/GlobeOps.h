@@ -34,7 +34,9 @@ void ShowLoadError(const QString& Msg);
 // Layer image cache.
 QString SphereImagePath(int Kind);
 bool IsImageFresh(int Kind);
-void LoadCachedSphere(int Kind);
+// Puts Kind's cached map on the globe and shows the layer; false when there was none to
+// show. A damaged file is deleted then, and the globe keeps the map it had.
+bool LoadCachedSphere(int Kind);
 
 // Layer download and its completion.
 class THttpClient;
@@ -71,8 +73,14 @@ void FetchSphereTask(int pic_type);
 bool DownloadImage(const QString& Url, QByteArray& Stream);
 void DownloadFailedProc(TDownloadFrame& Frame);
 void ApplyDownloadedImage(TDownloadFrame& Frame);
-// Switches the activity indicator off: Enabled, then Visible.
-void IndicatorOff();
+// Each completion ends one download; the activity indicator goes off (Enabled, then
+// Visible) when the last download still running has ended.
+void DownloadEnded();
+// Whether a download of Kind may change the window: Kind is still the layer chosen last.
+bool IsChosenLayer(int Kind);
+// After a failed download of the chosen layer: its cached map, fresh or stale, if it has
+// one, and Error on the status line.
+void ShowDownloadFailure(int Kind, const QString& Error);
 // The status text after the cut was shown but its cache file could not be written.
 extern const QString CannotSaveMessage;
 

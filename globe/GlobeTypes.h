@@ -19,7 +19,11 @@ struct TUnitSettings {
     bool UnitsChanged = false;
 };
 
+// The layer whose map is on the globe: the title, the legend and what is saved follow it.
 extern TSphereKind CurrentSphere;
+// The layer the user chose last (a layer button, or the remembered layer restored). A
+// download decides what the window shows only while its layer is still this one.
+extern TSphereKind ChosenSphere;
 extern TUnitSettings UnitSettings;
 extern QString AppDataPath;
 extern bool FirstActivate;

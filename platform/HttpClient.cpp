@@ -114,7 +114,7 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
 
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy) {
-        ReportError(QStringLiteral("Cannot start the request"));
+        ReportError(Url, QStringLiteral("Cannot start the request"));
         return std::nullopt;
     }
     CURL* h = easy.get();
@@ -176,7 +176,7 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
             text = QString::fromUtf8(errorText);
         else
             text = QString::fromUtf8(curl_easy_strerror(result));
-        ReportError(text);
+        ReportError(Url, text);
         return std::nullopt;
     }
     long status = 0;
@@ -228,12 +228,12 @@ int THttpClient::RunTransfer(TShared& Shared, void* Easy) {
     return result;
 }
 
-void THttpClient::ReportError(const QString& AError) {
-    const std::function<void(const QString&)> handler = OnRequestError;
+void THttpClient::ReportError(const QString& AUrl, const QString& AError) {
+    const std::function<void(const QString&, const QString&)> handler = OnRequestError;
     if (!handler)
         return;
     if (OnMainThread()) {
-        handler(AError);
+        handler(AUrl, AError);
         return;
     }
     // The delivery counts as over once the queued call has been destroyed: after it ran, or
@@ -255,7 +255,7 @@ void THttpClient::ReportError(const QString& AError) {
     delivery->Shared = FShared;
     {
         auto guard = std::make_shared<TDeliveryGuard>(delivery);
-        QueueMain([guard, handler, AError] { handler(AError); });
+        QueueMain([guard, handler, AUrl, AError] { handler(AUrl, AError); });
     }
     std::unique_lock<std::mutex> lock(FShared->Lock);
     FShared->Wake.wait(lock, [&] { return delivery->Over || FShared->Stopping; });

@@ -1,7 +1,8 @@
 #pragma once
 // A synchronous HTTPS client on libcurl, safe for concurrent Get calls from several threads.
-// A request that gets no HTTP response reports its error text through OnRequestError, on
-// the main thread while the requesting thread waits, and Get returns no response.
+// A request that gets no HTTP response reports its address and error text through
+// OnRequestError, on the main thread while the requesting thread waits, and Get returns no
+// response.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -34,7 +35,8 @@ public:
     QString ResolveTo;
     // When set, the only trusted CA certificates; otherwise the system's CA store.
     QString CaFile;
-    std::function<void(const QString& AError)> OnRequestError;
+    // AUrl is the address that Get was given, so several requests' errors can be told apart.
+    std::function<void(const QString& AUrl, const QString& AError)> OnRequestError;
 
     THttpClient();
     // Shuts down first, so no transfer outlives the client.
@@ -59,8 +61,8 @@ private:
     struct TShared;
     // Runs one prepared easy handle to its end or to an abort; a CURLcode.
     static int RunTransfer(TShared& Shared, void* Easy);
-    // Delivers AError to OnRequestError on the main thread and waits for it.
-    void ReportError(const QString& AError);
+    // Delivers AUrl's AError to OnRequestError on the main thread and waits for it.
+    void ReportError(const QString& AUrl, const QString& AError);
 
     std::shared_ptr<TShared> FShared;
 };

@@ -13,6 +13,7 @@
 
 void ResetGlobals() {
     CurrentSphere = 0;
+    ChosenSphere = 0;
     UnitSettings = TUnitSettings();
     AppDataPath.clear();
     FirstActivate = true;

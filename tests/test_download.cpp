@@ -14,7 +14,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmapCache>
+#include <QThreadPool>
 #include <QUrl>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -121,16 +130,13 @@ TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
         const char* name;
         int kind;
         QString mode;
-        QImage source; // as decoded; the empty body decodes to a transparent service image
+        QImage source; // as decoded
         const char* title;
     };
-    QImage transparent(ImageWidth, ImageHeight, QImage::Format_RGBA8888);
-    transparent.fill(Qt::transparent);
     const Row rows[] = {
         {"service image", 0, "file:sample.png", QImage(SamplePng), "Ventrask"},
         {"smaller image: only the part inside is copied", 2, "file:small.png",
          QImage(Server->Dir() + "/small.png"), "Global Wind"},
-        {"empty body: a transparent cut", 4, "empty", transparent, "Climate Change"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -163,8 +169,10 @@ TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
     }
 }
 
-// Failures leave the globe, the cache file and the texture as they were.
-TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
+// A failed download of the layer chosen last puts that layer's cached map, fresh or stale, on
+// the globe under the error. Without one, the status line shows the error and all else goes
+// on naming the layer whose map is on the globe. No failure writes a cache file.
+TEST_F(Download, FailuresShowTheirMessageOverTheLayersCachedMapIfAny) {
     const int closedPort = ClosedLoopbackPort();
     const QString fixtureHost = Server->Host();
     struct Row {
@@ -186,81 +194,186 @@ TEST_F(Download, FailuresShowTheirMessageAndChangeNothing) {
         {"PNG header claiming 40000 x 40000", "claim:40000x40000", "", "Image Error", true},
         // About 77 MiB, a whole image: over the program's decode limit, under Qt's own.
         {"PNG of 4500 x 4500", "file:blank4500.png", "", "Image Error", true},
+        {"empty body", "empty", "", "Image Error", true},
+        {"error inside the task", "", QStringLiteral("bad host"), "Invalid URL", true},
     };
-    // A stale cached image of the layer: a failure must neither show it nor touch it.
+    // The map on the globe before: wind, from its fresh cache file.
+    ASSERT_TRUE(WriteLayerPng(SphereImagePath(2), Qt::darkCyan));
+    // The chosen layer's stale cache file, when it has one.
     QImage old(1041, 624, QImage::Format_RGBA8888);
     old.fill(qRgba(10, 20, 30, 255));
-    ASSERT_TRUE(old.save(SphereImagePath(1)));
     const QDateTime stale = QDateTime::currentDateTime().addSecs(-7 * 3600);
-    {
-        QFile file(SphereImagePath(1));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
-    }
-    const QByteArray oldBytes = FileBytes(SphereImagePath(1));
     HttpClient->ResponseTimeout = 1000;
     HttpClient->ConnectionTimeout = 1000;
 
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
-        Route(1, row.mode);
-        MainForm->EarthSphere->SetVisible(true);
-        MainForm->ClimateSphere->SetVisible(false);
-        CurrentSphere = 3;
-        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        for (const bool cached : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (cached ? ", stale map cached" : ", none cached"));
+            QFile::remove(SphereImagePath(1));
+            if (cached) {
+                ASSERT_TRUE(old.save(SphereImagePath(1)));
+                QFile file(SphereImagePath(1));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
+            }
+            const QByteArray oldBytes = FileBytes(SphereImagePath(1));
+            HttpClient->ImageHost = fixtureHost;
+            Click(2);
+            ASSERT_EQ(CurrentSphere, 2);
+            HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
+            Route(1, row.mode);
 
-        Click(1);
-        ASSERT_TRUE(WaitForCompletion());
-        const QString status = MainForm->StatusLabel->text();
-        if (row.exact)
-            EXPECT_EQ(status, row.error);
-        else
-            EXPECT_TRUE(status.contains(row.error)) << status.toStdString();
-        EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
-        EXPECT_TRUE(MainForm->EarthSphere->Visible());
-        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
-        EXPECT_EQ(CurrentSphere, 1); // the click selected it
-        EXPECT_EQ(FileBytes(SphereImagePath(1)), oldBytes);
-        EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
+            Click(1);
+            ASSERT_TRUE(WaitForCompletion());
+            const QString status = MainForm->StatusLabel->text();
+            if (row.exact)
+                EXPECT_EQ(status, row.error);
+            else
+                EXPECT_TRUE(status.contains(row.error)) << status.toStdString();
+            EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
+            EXPECT_EQ(FileBytes(SphereImagePath(1)), oldBytes);
+            if (cached) {
+                EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
+            }
+            const int onGlobe = cached ? 1 : 2;
+            EXPECT_EQ(CurrentSphere, onGlobe);
+            EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+            EXPECT_EQ(Texture().pixelColor(500, 300),
+                      cached ? QColor(old.pixelColor(0, 0)) : QColor(Qt::darkCyan));
+            // The legend, after a resize too, what is saved and the next title follow it.
+            MainForm->FormResize(MainForm);
+            EXPECT_EQ(!MainForm->RectangleRain->isHidden(), cached);
+            EXPECT_EQ(!MainForm->RectangleWind->isHidden(), !cached);
+            TCloseAction action = TCloseAction::caHide;
+            MainForm->FormClose(MainForm, action);
+            EXPECT_EQ(LoadLastSphere(), onGlobe);
+            MainForm->FormActivate(MainForm);
+            EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(
+                QLatin1String(cached ? "Global Rain/Snow\r\n" : "Global Wind\r\n")))
+                << MainForm->StatusLabel->text().toStdString();
+        }
     }
 }
 
-TEST_F(Download, TwoDownloadsRunSideBySideAndTheLaterCompletionWins) {
-    Route(0, QStringLiteral("slow:1500:sample.png"));
-    Route(1, QStringLiteral("slow:100:swapped.png"));
-    Click(0);
-    Click(1);
-    EXPECT_TRUE(IndicatorOn());
-    // Rain finishes first and switches the one indicator off while temperature still runs.
-    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(1)); }, 10000));
-    EXPECT_FALSE(IndicatorOn());
-    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
-    EXPECT_EQ(CurrentSphere, 1);
-
-    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(0)); }, 10000));
-    EXPECT_EQ(CurrentSphere, 0);
-    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QStringLiteral("Ventrask\r\n")));
-    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
-    EXPECT_TRUE(Rgba(QImage(SphereImagePath(1))) ==
-                ExpectedCut(QImage(Server->Dir() + "/swapped.png")));
+// A download of a layer chosen before another one only refreshes its cache file: the globe,
+// title, legend and CurrentSphere belong to the layer chosen last. Of two downloads of one
+// layer the later completion wins. The indicator stays on until the last download ends.
+TEST_F(Download, OnlyTheLayerChosenLastTakesTheGlobe) {
+    const QImage sampleCut = ExpectedCut(QImage(SamplePng));
+    const QImage swappedCut = ExpectedCut(QImage(Server->Dir() + "/swapped.png"));
+    const QString slowSample = QStringLiteral("slow:1500:sample.png");
+    struct Row {
+        const char* name;
+        QString temperature;              // how temperature's requests are answered
+        std::function<void()> chooseNext; // while temperature's slow download runs
+        int fastKind;                     // the layer of a second, faster download, or -1
+        int shown;
+        QImage texture; // null: the day/night view's texture stays
+    };
+    const Row rows[] = {
+        {"another image layer", slowSample,
+         [this] {
+             Route(1, QStringLiteral("file:swapped.png"));
+             Click(1);
+         },
+         1, 1, swappedCut},
+        {"day/night", slowSample,
+         [] { MainForm->DayNightButtonClick(MainForm->DayNightButton); }, -1, 5, QImage()},
+        // Whichever request comes first gets the slow answer: its completion comes later.
+        {"the same layer again", "seq:" + slowSample + "|file:swapped.png", [this] { Click(0); },
+         0, 0, sampleCut},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(SphereImagePath(0));
+        QFile::remove(SphereImagePath(1));
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        Route(0, row.temperature);
+        Click(0);
+        row.chooseNext();
+        EXPECT_TRUE(IndicatorOn());
+        if (row.fastKind >= 0) {
+            const QString fastFile = SphereImagePath(row.fastKind);
+            ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(fastFile); }, 10000));
+            EXPECT_TRUE(IndicatorOn()) << "temperature still downloads";
+            EXPECT_EQ(CurrentSphere, row.fastKind);
+        }
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == sampleCut) << "temperature not cached";
+        EXPECT_EQ(CurrentSphere, row.shown);
+        EXPECT_EQ(MainForm->ClimateSphere->Visible(), row.shown != 5);
+        EXPECT_EQ(MainForm->EarthSphere->Visible(), row.shown == 5);
+        if (row.texture.isNull()) {
+            EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
+        } else {
+            EXPECT_TRUE(Texture() == row.texture);
+        }
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"));
+        TCloseAction action = TCloseAction::caHide;
+        MainForm->FormClose(MainForm, action);
+        EXPECT_EQ(LoadLastSphere(), row.shown);
+    }
 }
 
-// An error raised inside the task (here: a host that makes no valid address) loads the
-// cached image of the layer selected now; without one the day/night view stays, and the
-// error's message replaces "Cannot Open File".
-TEST_F(Download, ErrorInTheTaskLeavesItsMessageOverTheCachedLayer) {
-    HttpClient->ImageHost = QStringLiteral("bad host");
-    Click(0);
+// The failure of a download whose layer is no longer the one chosen changes nothing on
+// screen: not the status line, and not the globe, which keeps the view chosen since.
+TEST_F(Download, FailureOfAnOlderDownloadChangesNothingOnScreen) {
+    const QString fixtureHost = Server->Host();
+    struct Row {
+        const char* name;
+        QString mode;
+        QString host; // the image host, when not the fixture
+    };
+    const Row rows[] = {
+        {"no response", "close", ""},
+        {"404", "status:404", ""},
+        {"HTML page", "html", ""},
+        {"empty body", "empty", ""},
+        {"error inside the task", "", QStringLiteral("bad host")},
+    };
+    // A stale cached map of the failing layer, which its failure must not bring back.
+    ASSERT_TRUE(WriteLayerPng(SphereImagePath(0), Qt::darkRed));
+    ASSERT_TRUE(SetLastWriteTime(SphereImagePath(0), QDateTime::currentDateTime().addDays(-1)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
+        Route(0, row.mode);
+        Click(0);
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        const QString status = MainForm->StatusLabel->text();
+        const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(MainForm->StatusLabel->text(), status);
+        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_TRUE(MainForm->NightSphere->Visible());
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), texture);
+    }
+}
+
+// A damaged cache file that counts as fresh is deleted and the layer downloaded, as if the
+// file were missing; the globe keeps its view until the download completes.
+TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
+    {
+        QFile file(SphereImagePath(0));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\nbroken");
+    }
+    ASSERT_TRUE(IsImageFresh(0));
+    Route(0, QStringLiteral("slow:300:sample.png"));
     MainForm->DayNightButtonClick(MainForm->DayNightButton);
-    ASSERT_TRUE(WaitForCompletion());
-    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Invalid URL"));
+    Click(0);
+    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    EXPECT_TRUE(IndicatorOn());
     EXPECT_EQ(CurrentSphere, 5);
-    EXPECT_TRUE(MainForm->NightSphere->Visible());
     EXPECT_TRUE(MainForm->EarthSphere->Visible());
     EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(CurrentSphere, 0);
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == ExpectedCut(QImage(SamplePng)));
 }
 
 TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
@@ -300,6 +413,91 @@ TEST_F(Download, ClosingWithDownloadsUnderwayIsPromptAndRunsNothingLater) {
 
     Pump(300);
     EXPECT_FALSE(QFileInfo::exists(SphereImagePath(1))) << "a completion ran after closing";
+}
+
+// Runs Step on the main thread. Should it not end within BoundMs, the HTTP client is shut
+// down, which releases every request waiting on the window, so that a frozen step ends after
+// all. Returns whether Step ended without that release.
+bool EndsWithoutReleasingTheRequests(const std::function<void()>& Step, int BoundMs) {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!wake.wait_for(guard, std::chrono::milliseconds(BoundMs), [&] { return done; })) {
+            released = true;
+            HttpClient->Shutdown();
+        }
+    });
+    Step();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    wake.notify_all();
+    watchdog.join();
+    return !released;
+}
+
+// Failed requests wait on the window until it has shown their error, while Qt splits image
+// conversions and raster fills onto its global pool and the window waits for those. With
+// that pool at one thread, as on a one-CPU machine, downloads sitting in it froze the window.
+TEST_F(Download, WindowDecodesAndPaintsWhileFailedRequestsWaitOnIt) {
+    // Restoring an image layer when the program becomes active would close the help window.
+    SaveLastSphere(5);
+    ShowMainForm();
+    HelpForm->ShowModal(HelpModalResultProc);
+    ASSERT_TRUE(PumpUntil(
+        [] { return HelpForm->windowHandle() && HelpForm->windowHandle()->isExposed(); }, 5000));
+    struct TOneGlobalThread {
+        QThreadPool* Pool = QThreadPool::globalInstance();
+        const int Threads = Pool->maxThreadCount();
+        TOneGlobalThread() { Pool->setMaxThreadCount(1); }
+        ~TOneGlobalThread() { Pool->setMaxThreadCount(Threads); }
+    } oneGlobalThread;
+
+    struct Row {
+        const char* name;
+        std::function<void()> step;
+    };
+    const QByteArray sample = FileBytes(SamplePng);
+    // A window surface with an alpha channel, as a compositing desktop gives windows.
+    QImage surface(HelpForm->size(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    const Row rows[] = {
+        {"decoding a completion",
+         [&sample] {
+             TDownloadFrame frame;
+             frame.pic_type = 0;
+             frame.get_ok = true;
+             frame.ms = std::make_unique<QByteArray>(sample);
+             ApplyDownloadedImage(frame);
+         }},
+        {"painting the help window",
+         [&surface] {
+             // As on its first paint: the style caches what it drew.
+             QPixmapCache::clear();
+             HelpForm->render(&surface);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Route(1, QStringLiteral("close"));
+        Route(2, QStringLiteral("close"));
+        Click(1);
+        Click(2);
+        // Time for both requests to fail and wait for the window, which serves no events here.
+        QThread::msleep(500);
+        EXPECT_TRUE(EndsWithoutReleasingTheRequests(row.step, 10000)) << "the window froze";
+        // The window then serves the requests' errors, and their completions once they end.
+        ASSERT_TRUE(PumpUntil([] { return TTask::WaitForAll(0); }, 15000));
+        Pump(50);
+        if (HttpClient->IsShutDown()) {
+            CreateHttpClient();
+            Server->Configure(*HttpClient);
+        }
+    }
 }
 
 } // namespace

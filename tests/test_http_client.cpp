@@ -37,10 +37,11 @@ protected:
         StartMainQueue();
         ASSERT_TRUE(Server && Server->Port() > 0);
         Server->Configure(Client);
-        Client.OnRequestError = [this](const QString& error) {
+        Client.OnRequestError = [this](const QString& url, const QString& error) {
             std::lock_guard<std::mutex> lock(EventsLock);
             Events.push_back("error");
             Errors.push_back(error);
+            ErrorUrls.push_back(url);
             ErrorOnMainThread = QThread::currentThread() == qApp->thread();
         };
     }
@@ -73,6 +74,7 @@ protected:
     std::mutex EventsLock;
     std::vector<std::string> Events;
     QStringList Errors;
+    QStringList ErrorUrls;
     bool ErrorOnMainThread = false;
 };
 
@@ -158,9 +160,11 @@ TEST_F(HttpClientTest, TransportFailuresReportOnMainThreadBeforeReturning) {
             row.adjust(Client);
         Events.clear();
         Errors.clear();
+        ErrorUrls.clear();
         ErrorOnMainThread = false;
         QByteArray body;
         const auto response = GetFromWorker(row.url, body);
+        EXPECT_EQ(ErrorUrls, QStringList{row.url});
         EXPECT_FALSE(response.has_value());
         EXPECT_EQ(Events, (std::vector<std::string>{"error", "returned"}));
         ASSERT_EQ(Errors.size(), 1);

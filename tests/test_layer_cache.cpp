@@ -145,7 +145,9 @@ QByteArray HugeClaimPng() {
     return png;
 }
 
-TEST_F(LayerCache, DamagedFileIsDeletedAndLayerShownOnPreviousTexture) {
+// A damaged file is deleted and its layer not shown: the globe keeps the view it had, and
+// the title and legend keep naming it.
+TEST_F(LayerCache, DamagedFileIsDeletedAndTheGlobeKeepsItsView) {
     QByteArray cutShort;
     {
         QImage image(64, 64, QImage::Format_RGBA8888);
@@ -178,14 +180,15 @@ TEST_F(LayerCache, DamagedFileIsDeletedAndLayerShownOnPreviousTexture) {
         ASSERT_TRUE(IsImageFresh(r.kind));
         PutPreviousTexture();
         ShowSphere(5);
-        LoadCachedSphere(r.kind);
+        EXPECT_FALSE(LoadCachedSphere(r.kind));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_EQ(MainForm->ClimateMaterial.Texture.Width(), 8);
         EXPECT_EQ(MainForm->ClimateMaterial.Texture.Image().pixelColor(1, 1), QColor(Qt::magenta));
-        EXPECT_EQ(CurrentSphere, r.kind);
-        EXPECT_TRUE(MainForm->ClimateSphere->Visible());
-        EXPECT_FALSE(MainForm->NightSphere->Visible());
-        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"));
+        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        EXPECT_TRUE(MainForm->NightSphere->Visible());
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_TRUE(MainForm->RectangleTemps->isHidden());
         // The next selection finds no file and downloads.
         EXPECT_FALSE(IsImageFresh(r.kind));
     }

@@ -105,7 +105,9 @@ TEST_F(LayerCommands, ImageButtonUsesFreshCacheOrHandsOverToDownload) {
 
         MainForm->TempsButtonClick(r.button);
 
-        EXPECT_EQ(CurrentSphere, kind);
+        EXPECT_EQ(ChosenSphere, kind);
+        // CurrentSphere names the map on the globe: the download's map is not there yet.
+        EXPECT_EQ(CurrentSphere, r.fromCache ? kind : 5);
         EXPECT_FALSE(HelpForm->isVisible());
         EXPECT_FALSE(HelpForm->IsModal());
         EXPECT_FALSE(SettingsForm->isVisible());

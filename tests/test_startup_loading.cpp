@@ -3,6 +3,7 @@
 // first activation asks for it, and a sphere hidden exactly behind another
 // one left undrawn. Each must give what the plain, in-order work would give.
 #include "tests/AppFixture.h"
+#include "tests/HttpsFixture.h"
 #include "tests/LayerFiles.h"
 
 #include "globe/GlobeOps.h"
@@ -219,6 +220,15 @@ TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
         } else {
             EXPECT_TRUE(climate.IsEmpty());
             EXPECT_FALSE(QFile::exists(TempsPath())) << "a damaged file is dropped";
+            // ... and the layer fetched, which here has no network: the first start's view,
+            // the temperature title over an empty climate sphere, with the client's error.
+            ASSERT_TRUE(PumpUntil([] { return !MainForm->AniIndicator1->isEnabled(); }, 15000));
+            EXPECT_TRUE(MainForm->StatusLabel->text().contains(QLatin1String("Couldn't connect")))
+                << MainForm->StatusLabel->text().toStdString();
+            EXPECT_TRUE(climate.IsEmpty());
+            EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+            Activate();
+            EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
         }
         NextRow();
     }
