@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/Layouts.h"
+#include "platform/WindowHints.h"
 
 TApplication Application;
 
@@ -46,8 +47,11 @@ void TForm::resizeEvent(QResizeEvent*) {
 }
 
 void TForm::showEvent(QShowEvent* e) {
-    if (!e->spontaneous())
+    if (!e->spontaneous() && parentWidget()) {
         CentreOverOwner();
+        // The main window's entry stands for its dialogs.
+        SkipTaskbar(this);
+    }
     if (OnShow)
         OnShow();
 }

@@ -46,3 +46,12 @@ std::vector<unsigned long> AwaitWindowProperty(WId window, const char* name) {
     XCloseDisplay(display);
     return items;
 }
+
+unsigned long AtomNamed(const char* name) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const Atom atom = XInternAtom(display, name, False);
+    XCloseDisplay(display);
+    return atom;
+}

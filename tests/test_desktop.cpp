@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -100,6 +101,11 @@ TEST_F(Desktop, SecondaryWindowsAreDialogsOfTheMainWindowCentredOverIt) {
                 AwaitWindowProperty(r.window->winId(), "WM_TRANSIENT_FOR");
             ASSERT_EQ(owner.size(), 1u);
             EXPECT_EQ(owner[0], MainForm->winId());
+            const std::vector<unsigned long> state =
+                AwaitWindowProperty(r.window->winId(), "_NET_WM_STATE");
+            EXPECT_NE(
+                std::find(state.begin(), state.end(), AtomNamed("_NET_WM_STATE_SKIP_TASKBAR")),
+                state.end());
 
             const QRect placed = r.window->frameGeometry();
             if (main.width() >= placed.width()) {
