@@ -98,9 +98,7 @@ void TForm::closeEvent(QCloseEvent* e) {
         QCoreApplication::quit();
 }
 
-void TForm::hideEvent(QHideEvent*) {
-    FinishModal();
-}
+void TForm::hideEvent(QHideEvent*) { FinishModal(); }
 
 void TForm::Close() {
     if (!isVisible()) {
