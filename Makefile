@@ -3,7 +3,7 @@ ASAN_BUILD ?= build-asan
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-asan bench fuzz-smoke clean
+.PHONY: all deps configure build run test test-asan bench fuzz-smoke install package clean
 
 all: build
 
@@ -18,6 +18,15 @@ build: configure
 
 run: build
 	scripts/with-display $(BUILD)/orbiview
+
+# DESTDIR, if set, is put in front of PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the build, installed under /usr: $(BUILD)/orbiview_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -69,7 +69,7 @@ TMainForm::TMainForm() {
 
     DrawerButton = new TButton(ToolBar1, QStringLiteral("DrawerButton"));
     DrawerButton->setFlat(true);
-    DrawerButton->setFocusPolicy(Qt::NoFocus);
+    DrawerButton->setFocusPolicy(Qt::StrongFocus);
     DrawerButton->resize(85, 44);
     SetAlign(DrawerButton, TAlign::Left, QMargins(10, 0, 0, 0));
     Layout8 = new TLayout(DrawerButton, QStringLiteral("Layout8"));
@@ -211,6 +211,8 @@ TMainForm::TMainForm() {
     VertScrollBox1->setFrameShape(QFrame::NoFrame);
     VertScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VertScrollBox1->setWidgetResizable(true);
+    // Tab goes from the drawer button straight to the menu's buttons.
+    VertScrollBox1->setFocusPolicy(Qt::NoFocus);
     auto* menuLayout = new QVBoxLayout(MultiView1);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->addWidget(VertScrollBox1);

@@ -3,16 +3,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
+#include <algorithm>
 
 #include "platform/Layouts.h"
+#include "platform/WindowHints.h"
 
 TApplication Application;
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {
+TForm::TForm() {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A parent makes Qt set the transient parent, which the window manager
+    // reads as WM_TRANSIENT_FOR, but only for a dialog window.
+    if (TForm* main = Application.MainForm())
+        setParent(main, Qt::Dialog);
 }
 
 void TForm::DoCreate() {
@@ -38,9 +46,42 @@ void TForm::resizeEvent(QResizeEvent*) {
         OnResize();
 }
 
-void TForm::showEvent(QShowEvent*) {
+void TForm::showEvent(QShowEvent* e) {
+    if (!e->spontaneous() && parentWidget()) {
+        CentreOverOwner();
+        // The main window's entry stands for its dialogs.
+        SkipTaskbar(this);
+    }
     if (OnShow)
         OnShow();
+}
+
+void TForm::CentreOverOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!isWindow() || !owner || !owner->isVisible())
+        return;
+    QRect placed(QPoint(0, 0), frameGeometry().size());
+    placed.moveCenter(owner->frameGeometry().center());
+    // Kept on the owner's screen where the owner hangs over its edge.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect avail = screen->availableGeometry();
+        placed.moveLeft(
+            std::max(avail.left(), std::min(placed.left(), avail.right() + 1 - placed.width())));
+        placed.moveTop(
+            std::max(avail.top(), std::min(placed.top(), avail.bottom() + 1 - placed.height())));
+    }
+    move(placed.topLeft());
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        for (TButton* b : findChildren<TButton*>())
+            if (b->Cancel && b->isVisible() && b->isEnabled() && b->window() == this) {
+                b->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
@@ -95,6 +136,13 @@ void TForm::FinishModal() {
 
 void TApplication::Initialize() {
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QLatin1String(AppId));
+    // Every window carries it. PNG sizes, not the SVG: no image plugin loads
+    // at start-up, and the window system gets each size as drawn.
+    QIcon icon;
+    for (int n : AppIconSizes)
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(n), QSize(n, n));
+    QApplication::setWindowIcon(icon);
     ApplyDarkStyle();
 }
 

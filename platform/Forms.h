@@ -12,10 +12,12 @@ using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrCancel = 2;
 
+// A form made once the main form exists belongs to it: a dialog window,
+// transient for the main window, opened centred over it.
 class TForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm(QWidget* parent = nullptr);
+    TForm();
 
     std::function<void()> OnCreate, OnActivate, OnShow, OnResize, OnDestroy;
     std::function<void(TCloseAction&)> OnClose;
@@ -39,8 +41,11 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    // Escape presses the form's visible Cancel button.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void CentreOverOwner();
     void FinishModal();
     std::function<void(TModalResult)> FModalDone;
     bool FCreated = false;
@@ -73,5 +78,10 @@ private:
 };
 
 extern TApplication Application;
+
+// The desktop id: the name of the desktop entry, the icon and the metainfo.
+inline const char* const AppId = "org.orbiview.Orbiview";
+// The sizes of the icon built into the program, in pixels.
+inline constexpr int AppIconSizes[] = {16, 24, 32, 48, 64, 128};
 
 void ApplyDarkStyle();

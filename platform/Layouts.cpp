@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -254,4 +255,28 @@ float TLabel::Height() const {
 
 TButton::TButton(QWidget* parent, const QString& name) : QPushButton(parent) {
     setObjectName(name);
+}
+
+void TButton::keyPressEvent(QKeyEvent* e) {
+    // A push button outside a dialog takes only Space.
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
+void TButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);
+    // The style's focus outline is the highlight colour, which hardly shows
+    // on the dark buttons; a light frame does. Only once the keyboard has
+    // moved the focus, as the style itself does.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x5a, 0x9b, 0xe6), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
 }

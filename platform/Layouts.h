@@ -105,10 +105,16 @@ private:
     float FX = 0, FY = 0, FWidth = 0, FHeight = 0;
 };
 
-// A push button that carries an integer Tag, as the layer buttons do.
+// A push button that carries an integer Tag, as the layer buttons do. Enter
+// presses it as Space does; a Cancel button is pressed by Escape in its window.
 class TButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TButton(QWidget* parent = nullptr, const QString& name = QString());
     int Tag = 0;
+    bool Cancel = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };

@@ -1,8 +1,10 @@
 #include "platform/MultiView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QTouchEvent>
 
 TMultiView::TMultiView(QWidget* parent, QWidget* target, int width, const QString& name)
     : QWidget(parent), FTarget(target), FMenuWidth(width) {
@@ -22,6 +24,9 @@ TMultiView::TMultiView(QWidget* parent, QWidget* target, int width, const QStrin
     });
     parent->installEventFilter(this);
     target->installEventFilter(this);
+    // Keys nobody took on the way up reach the window: Escape closes the drawer.
+    FWindow = parent->window();
+    FWindow->installEventFilter(this);
     Relayout();
 }
 
@@ -98,26 +103,71 @@ void TMultiView::PlaceDrawer(bool animate) {
 }
 
 bool TMultiView::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == parentWidget() && e->type() == QEvent::Resize) {
+    if (watched == FWindow && e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Escape && FMode == TMultiViewMode::Drawer && FDrawerOpen) {
+            HideMaster();
+            return true;
+        }
+    } else if (watched == parentWidget() && e->type() == QEvent::Resize) {
         Relayout();
     } else if (watched == FShade && e->type() == QEvent::MouseButtonPress) {
         HideMaster();
         return true;
-    } else if (watched == FTarget && FMode == TMultiViewMode::Drawer && !FDrawerOpen) {
-        // A drag that starts in the touch area at the left edge pulls the drawer out.
-        if (e->type() == QEvent::MouseButtonPress) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            FEdgePressed = me->position().x() < TouchAreaSize;
-            FEdgeStartX = int(me->position().x());
-        } else if (e->type() == QEvent::MouseMove && FEdgePressed) {
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->position().x() - FEdgeStartX > 20) {
-                FEdgePressed = false;
-                ShowMaster();
-            }
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            FEdgePressed = false;
-        }
+    } else if (watched == FTarget) {
+        return TargetInput(e);
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool TMultiView::TargetInput(QEvent* e) {
+    const bool closedDrawer = FMode == TMultiViewMode::Drawer && !FDrawerOpen;
+    // A drag that starts in the touch area at the left edge pulls the drawer out.
+    auto dragged = [this](float x) {
+        if (x - FEdgeStartX > 20) {
+            FEdgePressed = false;
+            ShowMaster();
+        }
+    };
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        // The pointer also turns the globe, as it always has.
+        const float x = float(static_cast<QMouseEvent*>(e)->position().x());
+        FEdgePressed = closedDrawer && x < TouchAreaSize;
+        FEdgeStartX = int(x);
+        break;
+    }
+    case QEvent::MouseMove:
+        if (FEdgePressed && closedDrawer)
+            dragged(float(static_cast<QMouseEvent*>(e)->position().x()));
+        break;
+    case QEvent::MouseButtonRelease:
+        FEdgePressed = false;
+        break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        // A finger that starts at the edge belongs to the drawer, not to the
+        // globe: the target sees none of that touch sequence.
+        auto* te = static_cast<QTouchEvent*>(e);
+        const float x = te->points().isEmpty() ? 0.f : float(te->points().first().position().x());
+        if (e->type() == QEvent::TouchBegin) {
+            FEdgeTouch = closedDrawer && x < TouchAreaSize;
+            FEdgePressed = FEdgeTouch;
+            FEdgeStartX = int(x);
+        }
+        if (!FEdgeTouch)
+            break;
+        if (e->type() == QEvent::TouchUpdate && FEdgePressed && closedDrawer)
+            dragged(x);
+        else if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel)
+            FEdgeTouch = FEdgePressed = false;
+        te->accept();
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
 }

@@ -30,13 +30,17 @@ protected:
 
 private:
     void PlaceDrawer(bool animate);
+    // Pointer and touch input on the target; true for a touch the drawer takes.
+    bool TargetInput(QEvent* e);
 
     QWidget* FTarget;
+    QWidget* FWindow;
     QWidget* FShade;
     QPropertyAnimation* FSlide;
     int FMenuWidth;
     TMultiViewMode FMode = TMultiViewMode::Panel;
     bool FDrawerOpen = false;
     bool FEdgePressed = false;
+    bool FEdgeTouch = false;
     int FEdgeStartX = 0;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
         std::function<void()> show;
         TForm* window;
         QRadioButton* choice; // clicked while the window is open, if any
-        QPushButton* back;
-        const char* top; // the temperature scale's top label afterwards
+        QPushButton* back;    // clicked to leave; Escape is pressed instead where there is none
+        const char* top;      // the temperature scale's top label afterwards
     };
     const Row rows[] = {
         {"settings", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); }, SettingsForm,
@@ -234,6 +235,10 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
          HelpForm->Button1, "122"},
         {"settings again", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); },
          SettingsForm, SettingsForm->RadioCelsius, SettingsForm->Button1, "50"},
+        {"settings left by Escape", [] { MainForm->SettingsButtonClick(MainForm->SettingsButton); },
+         SettingsForm, SettingsForm->RadioFareheit, nullptr, "122"},
+        {"help left by Escape", [] { MainForm->HelpButtonClick(MainForm->HelpButton); }, HelpForm,
+         nullptr, nullptr, "122"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -242,7 +247,11 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
         const int before = activations;
         if (r.choice)
             r.choice->click();
-        r.back->click();
+        if (r.back)
+            r.back->click();
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : r.window,
+                            Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
         EXPECT_TRUE(WaitFor([&] { return activations == before + 1; }));
         EXPECT_FALSE(r.window->isVisible());

@@ -17,7 +17,7 @@ QString HelpPageSource() {
 THelpForm::THelpForm() {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Help"));
-    SetNoMinimizeButton(this);
+    SetBorderIcons(this, false);
     resize(628, 480);
 
     MakeBackToolBar(

@@ -84,6 +84,8 @@ THelpText ExtractHelpText(const QString& xhtml) {
 THelpLinux::THelpLinux() {
     setObjectName(QStringLiteral("HelpLinux"));
     setWindowTitle(QStringLiteral("Orbiview Help"));
+    // The platform's default border icons: system menu, minimise and maximise.
+    SetBorderIcons(this, true);
     resize(640, 480);
 
     MakeBackToolBar(

@@ -40,7 +40,7 @@ QButtonGroup* Pair(QObject* owner, const char* name, QRadioButton* first, QRadio
 TSettingsForm::TSettingsForm() {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
-    SetNoMinimizeButton(this);
+    SetBorderIcons(this, false);
     resize(394, 455);
 
     MakeBackToolBar(

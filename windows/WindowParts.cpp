@@ -43,6 +43,8 @@ void MakeBackToolBar(QWidget* window, int height, const QString& title, const TB
 
     t.BackButton = new TButton(t.BackLayout, QLatin1String(names.BackButton));
     t.BackButton->setFocusPolicy(Qt::NoFocus);
+    // Escape leaves the window as the back button does.
+    t.BackButton->Cancel = true;
     t.BackButton->setIcon(BackArrowIcon());
     t.BackButton->setIconSize(QSize(height / 2, height / 2));
     t.BackButton->resize(height, height);
@@ -84,8 +86,13 @@ QScrollArea* MakeVertScrollBox(QWidget* window, QWidget* content) {
     return box;
 }
 
-void SetNoMinimizeButton(QWidget* window) {
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                           Qt::WindowCloseButtonHint);
+void SetBorderIcons(QWidget* window, bool minimizeButton) {
+    // The window type (a dialog of the main window, or a window of its own) stays.
+    Qt::WindowFlags flags = (window->windowFlags() & Qt::WindowType_Mask) |
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                            Qt::WindowCloseButtonHint;
+    if (minimizeButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    window->setWindowFlags(flags);
 }

@@ -37,5 +37,6 @@ void MakeBackToolBar(QWidget* window, int height, const QString& title, const TB
 // A vertical scroll box filling the rest of window, scrolling content.
 QScrollArea* MakeVertScrollBox(QWidget* window, QWidget* content);
 
-// Title-bar buttons for the system menu, maximising and closing; none for minimising.
-void SetNoMinimizeButton(QWidget* window);
+// Title-bar buttons for the system menu, maximising and closing, and for
+// minimising if asked: a dialog gets none of the last three unless set.
+void SetBorderIcons(QWidget* window, bool minimizeButton);
