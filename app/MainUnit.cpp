@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QVBoxLayout>
+#include <memory>
 
 TMainForm* MainForm = nullptr;
 std::shared_ptr<IFMXApplicationEventService> AppEventService;
@@ -261,6 +262,17 @@ TMainForm::TMainForm() {
     Viewport3D1->OnGesture = [this](const TGestureEventInfo& info, bool& handled) {
         Viewport3D1Gesture(Viewport3D1, info, handled);
     };
+    // Once the first layer is on screen, the Earth, which only the day/night
+    // layer shows, decodes on a worker: switching to that layer then only
+    // uploads it, and the first globe never waits for it.
+    auto firstLayerShown = std::make_shared<QMetaObject::Connection>();
+    *firstLayerShown =
+        connect(Viewport3D1, &QOpenGLWidget::frameSwapped, this, [this, firstLayerShown] {
+            if (FirstActivate)
+                return;
+            EarthMaterialSource.Texture.DecodeAhead();
+            disconnect(*firstLayerShown);
+        });
 }
 
 TMainForm::~TMainForm() = default;

@@ -117,9 +117,9 @@ void BM_UpdateDayNightBitmapOnly(benchmark::State& state) {
     }
 }
 
-// The program started on a cached image layer, its globe on screen for a
-// second, then the Day/Night button: the main thread's time from the click
-// until the frame that shows the layer is drawn.
+// The program started on a cached image layer, its globe on screen and the
+// work started behind it done, then the Day/Night button: the main thread's
+// time from the click until the frame that shows the layer is drawn.
 void BM_FirstSwitchToDayNight(benchmark::State& state) {
     auto cachedLayer = [](const QString& home) {
         QImage layer(1041, 624, TBitmap::PixelFormat);
@@ -135,7 +135,11 @@ void BM_FirstSwitchToDayNight(benchmark::State& state) {
         if (FirstActivate)
             MainForm->FormActivate(MainForm);
         bench::WaitForFrame();
-        bench::Pump(1000);
+        QElapsedTimer settle;
+        settle.start();
+        while (!MainForm->EarthMaterialSource.Texture.Ready() && settle.elapsed() < 5000)
+            bench::Pump(10);
+        bench::Pump(200);
         QElapsedTimer clock;
         clock.start();
         MainForm->DayNightButtonClick(MainForm->DayNightButton);

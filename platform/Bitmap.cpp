@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,24 @@ void TBitmap::AssignPending(std::shared_future<QImage> image) {
     FImage = QImage();
     FPending = std::move(image);
     MarkChanged(QRect(), true);
+}
+
+void TBitmap::DecodeAhead() {
+    if (!FPending.valid() || FAhead.valid() ||
+        FPending.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        return;
+    // Waiting on a deferred decode runs it on the waiting thread; a use that
+    // comes meanwhile waits for this one instead of decoding again. The worker
+    // lets go of its share at once, so the bitmap alone holds the pixels.
+    FAhead = std::async(std::launch::async, [decode = FPending]() mutable {
+        decode.wait();
+        decode = {};
+    });
+}
+
+bool TBitmap::Ready() const {
+    return !FPending.valid() ||
+           FPending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void TBitmap::TakePending() const {

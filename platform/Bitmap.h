@@ -52,6 +52,11 @@ public:
     // Takes the pixels of a decode that may still be running: the bitmap's first
     // use waits for it. Recorded as a full change now.
     void AssignPending(std::shared_future<QImage> image);
+    // A decode left for the first use (DecodeWhenUsed) starts now on a worker
+    // thread, so that use only takes its result; otherwise nothing happens.
+    void DecodeAhead();
+    // Whether the pixels can be read without waiting for or running a decode.
+    bool Ready() const;
     // Copies the part of rect that lies inside source to (x, y) of this bitmap.
     // Only the pixels that differ are written and recorded as changed.
     void CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y);
@@ -99,6 +104,8 @@ private:
 
     mutable QImage FImage;
     mutable std::shared_future<QImage> FPending;
+    // The worker of DecodeAhead; the bitmap waits for it when destroyed.
+    std::future<void> FAhead;
     quint64 FRevision = 0;
     Changes FChanges;
 };
