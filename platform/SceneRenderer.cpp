@@ -235,42 +235,24 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
             UploadArea(*this, mip, level, mip.rect());
         }
     } else {
-        // A texture updated in part keeps a copy of what GL holds of it, so
-        // pixels changed and changed back since the last upload (last
-        // update's band, restored and cleared again) are not sent again. It
-        // keeps its levels from then on; one only ever replaced whole lets go
-        // of them between uploads.
-        if (tex.Uploaded.isNull())
+        // A texture updated in part keeps its levels from then on, so each
+        // update refilters only what its areas reach; one only ever replaced
+        // whole lets go of them between uploads.
+        if (!tex.KeepsLevels)
             tex.Mips.Build(img);
+        tex.KeepsLevels = true;
         std::vector<QRect> rects;
-        for (QRect& r : changes.Rects)
-            r = r.intersected(img.rect());
-        MergeRects(changes.Rects);
-        if (tex.Uploaded.size() == img.size()) {
-            for (const QRect& r : changes.Rects)
-                CopyChangedSpans(img, r.topLeft(), tex.Uploaded, r, rects);
-            MergeRects(rects);
-        } else {
-            rects = changes.Rects;
-        }
+        for (const QRect& r : changes.Rects)
+            rects.push_back(r.intersected(img.rect()));
+        MergeRects(rects);
         const std::vector<std::vector<QRect>> levels = tex.Mips.Update(img, rects);
         for (const QRect& r : rects)
             UploadArea(*this, img, 0, r);
         for (size_t i = 0; i < levels.size(); ++i)
             for (const QRect& r : levels[i])
                 UploadArea(*this, tex.Mips.Level(int(i) + 1), int(i) + 1, r);
-        if (tex.Uploaded.size() != img.size())
-            tex.Uploaded = img.copy();
     }
-    if ((fresh || changes.Full) && !tex.Uploaded.isNull()) {
-        if (tex.Uploaded.size() == img.size()) {
-            std::vector<QRect> ignored;
-            CopyChangedSpans(img, QPoint(0, 0), tex.Uploaded, img.rect(), ignored);
-        } else {
-            tex.Uploaded = QImage();
-        }
-    }
-    if (tex.Uploaded.isNull())
+    if (!tex.KeepsLevels)
         tex.Mips = TMipChain();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return tex.Id;

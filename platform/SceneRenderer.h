@@ -31,8 +31,8 @@ private:
         GLuint Id = 0;
         int Width = 0, Height = 0;
         TMipChain Mips;
-        // What GL holds of level 0, kept once the texture is updated in part.
-        QImage Uploaded;
+        // Set once the texture is updated in part: its levels are kept from then on.
+        bool KeepsLevels = false;
     };
     const Mesh& MeshFor(int axes, int height);
     void DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj, const QVector3D& eye,
