@@ -2,11 +2,13 @@
 // mipmaps follow a partial change exactly, and the GL texture updated in part
 // draws the same picture as one uploaded whole.
 #include "tests/AppFixture.h"
+#include "tests/WindowTesting.h"
 
 #include "globe/DayNight.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
 #include "platform/MipChain.h"
+#include "platform/Viewport3D.h"
 
 #include <QRandomGenerator>
 #include <functional>
@@ -281,6 +283,39 @@ TEST_F(TextureUpload, PartialUpdatesDrawTheSameAsAFullUpload) {
         EXPECT_NE(partial[i], noon[i]) << "the update changed nothing on screen";
         EXPECT_EQ(partial[i], full[i]);
     }
+}
+
+// Moving the viewport into another window gives it a new GL context, and so
+// does moving it back: each time the globe is drawn as before, not black.
+TEST_F(TextureUpload, TheGlobeIsDrawnAgainInANewGLContext) {
+    CreateForms();
+    ShowMainForm(640, 480);
+    ShowAt(QTime(12, 0));
+    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    TViewport3D* viewport = MainForm->Viewport3D1;
+    const std::vector<QImage> before = Shots();
+    const QImage& near = before.front();
+    ASSERT_GT(qGray(near.pixel(near.width() / 2, near.height() / 2)), 20) << "no globe to begin with";
+
+    QWidget* home = viewport->parentWidget();
+    const QRect geometry = viewport->geometry();
+    auto moveTo = [&](QWidget* parent) {
+        const int frames = viewport->FramesDrawn();
+        viewport->setParent(parent);
+        viewport->setGeometry(geometry.translated(-geometry.topLeft()));
+        viewport->show();
+        parent->window()->show();
+        EXPECT_TRUE(WaitFor([&] { return viewport->FramesDrawn() > frames; }, 5000));
+    };
+    {
+        QWidget elsewhere;
+        elsewhere.resize(geometry.size());
+        moveTo(&elsewhere);
+        EXPECT_EQ(Shots(), before) << "in another window";
+        moveTo(home);
+    }
+    viewport->setGeometry(geometry);
+    EXPECT_EQ(Shots(), before) << "back home";
 }
 
 } // namespace
