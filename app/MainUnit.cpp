@@ -142,6 +142,10 @@ TMainForm::TMainForm() {
     NightLightSource.Texture.AssignPending(
         TBitmap::DecodeInBackground(QStringLiteral(":/textures/night.png")));
     ClimateMaterial.Name = QStringLiteral("ClimateMaterial");
+    // Only the view reads the Earth and a climate map once they are on their
+    // spheres; the day/night layer reads and writes the night texture.
+    EarthMaterialSource.Texture.ViewMayHold = true;
+    ClimateMaterial.Texture.ViewMayHold = true;
     EarthSphere->MaterialSource = &EarthMaterialSource;
     NightSphere->MaterialSource = &NightLightSource;
     ClimateSphere->MaterialSource = &ClimateMaterial;

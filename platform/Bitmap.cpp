@@ -56,6 +56,7 @@ void CopyChangedSpans(const QImage& from, const QPoint& fromOrigin, QImage& into
 
 void TBitmap::SetSize(int width, int height) {
     FPending = {};
+    FHeldSize = QSize();
     if (width <= 0 || height <= 0) {
         FImage = QImage();
     } else {
@@ -66,7 +67,8 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::Assign(const TBitmap& source) {
-    if (&source != this && source.FPending.valid())
+    // Pixels a view holds come back on this thread, for the source as well.
+    if (&source != this && source.FPending.valid() && !source.HandedOver())
         AssignPending(source.FPending);
     else
         Assign(source.Pixels());
@@ -74,6 +76,7 @@ void TBitmap::Assign(const TBitmap& source) {
 
 void TBitmap::Assign(const QImage& image) {
     FPending = {};
+    FHeldSize = QSize();
     FImage = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
     MarkChanged(QRect(), true);
 }
@@ -81,7 +84,7 @@ void TBitmap::Assign(const QImage& image) {
 void TBitmap::AssignCopy(const TBitmap& source) {
     if (&source == this)
         return;
-    if (source.FPending.valid()) {
+    if (source.FPending.valid() && !source.HandedOver()) {
         // The decode's result is let go as soon as it is copied, so the
         // source stays the only holder of its pixels.
         AssignPending(std::async(std::launch::async, [decode = source.FPending]() mutable {
@@ -92,7 +95,8 @@ void TBitmap::AssignCopy(const TBitmap& source) {
         return;
     }
     FPending = {};
-    FImage = source.FImage.copy();
+    FHeldSize = QSize();
+    FImage = source.Pixels().copy();
     MarkChanged(QRect(), true);
 }
 
@@ -143,11 +147,21 @@ void TBitmap::PrefetchFile(const QString& path) {
 void TBitmap::AssignPending(std::shared_future<QImage> image) {
     FImage = QImage();
     FPending = std::move(image);
+    FHeldSize = QSize();
     MarkChanged(QRect(), true);
 }
 
+void TBitmap::HandOver(std::function<QImage()> restore) {
+    const QSize size = Pixels().size();
+    if (size.isEmpty())
+        return;
+    FImage = QImage();
+    FPending = std::async(std::launch::deferred, std::move(restore)).share();
+    FHeldSize = size;
+}
+
 void TBitmap::DecodeAhead() {
-    if (!FPending.valid() || FAhead.valid() ||
+    if (!FPending.valid() || FAhead.valid() || HandedOver() ||
         FPending.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
         return;
     // Waiting on a deferred decode runs it on the waiting thread; a use that
@@ -168,6 +182,7 @@ void TBitmap::TakePending() const {
     const QImage& decoded = FPending.get();
     FImage = decoded.isNull() ? QImage() : decoded.convertToFormat(PixelFormat);
     FPending = {};
+    FHeldSize = QSize();
 }
 
 void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y) {

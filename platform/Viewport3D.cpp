@@ -32,6 +32,8 @@ TViewport3D::TViewport3D(QWidget* parent, const QString& name)
     : QOpenGLWidget(parent), FRenderer(std::make_unique<SceneRenderer>()) {
     setObjectName(name);
     Scene.OnChanged = [this] { update(); };
+    FRenderer->MakeCurrent = [this] { makeCurrent(); };
+    FRenderer->DoneCurrent = [this] { doneCurrent(); };
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
 }
