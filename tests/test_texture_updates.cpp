@@ -1,6 +1,7 @@
 // Texture updates: a bitmap records what a copy really changed, the CPU
 // mipmaps follow a partial change exactly, and the GL texture updated in part
-// draws the same picture as one uploaded whole.
+// draws the same picture as one uploaded whole. Pixels handed over to GL come
+// back exactly, and a new GL context draws the same globe.
 #include "tests/AppFixture.h"
 #include "tests/LayerFiles.h"
 #include "tests/WindowTesting.h"
@@ -339,6 +340,12 @@ protected:
         LocalClock = [at] { return at; };
         UpdateDayNight();
     }
+    void ShowDayNightAtNoon() {
+        CreateForms();
+        ShowMainForm(640, 480);
+        ShowAt(QTime(12, 0));
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    }
     // Moves the viewport into another window, which gives it a new GL
     // context, runs there, and moves it back home, to a new context again.
     static void InAnotherWindow(const std::function<void()>& there) {
@@ -375,10 +382,7 @@ protected:
 };
 
 TEST_F(TextureUpload, PartialUpdatesDrawTheSameAsAFullUpload) {
-    CreateForms();
-    ShowMainForm(640, 480);
-    ShowAt(QTime(12, 0));
-    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    ShowDayNightAtNoon();
     const std::vector<QImage> noon = Shots();
     // Bands that wrap on either side and move by a minute, each drawn in turn.
     for (const QTime& t : {QTime(0, 0), QTime(22, 0), QTime(19, 36), QTime(4, 24), QTime(4, 25)}) {
@@ -401,10 +405,7 @@ TEST_F(TextureUpload, PartialUpdatesDrawTheSameAsAFullUpload) {
 // Moving the viewport into another window gives it a new GL context, and so
 // does moving it back: each time the globe is drawn as before, not black.
 TEST_F(TextureUpload, TheGlobeIsDrawnAgainInANewGLContext) {
-    CreateForms();
-    ShowMainForm(640, 480);
-    ShowAt(QTime(12, 0));
-    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    ShowDayNightAtNoon();
     const std::vector<QImage> before = Shots();
     const QImage& near = before.front();
     ASSERT_GT(qGray(near.pixel(near.width() / 2, near.height() / 2)), 20) << "no globe to begin with";
