@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QVBoxLayout>
+#include <memory>
 
 TMainForm* MainForm = nullptr;
 std::shared_ptr<IFMXApplicationEventService> AppEventService;
@@ -141,6 +142,10 @@ TMainForm::TMainForm() {
     NightLightSource.Texture.AssignPending(
         TBitmap::DecodeInBackground(QStringLiteral(":/textures/night.png")));
     ClimateMaterial.Name = QStringLiteral("ClimateMaterial");
+    // Only the view reads the Earth and a climate map once they are on their
+    // spheres; the day/night layer reads and writes the night texture.
+    EarthMaterialSource.Texture.ViewMayHold = true;
+    ClimateMaterial.Texture.ViewMayHold = true;
     EarthSphere->MaterialSource = &EarthMaterialSource;
     NightSphere->MaterialSource = &NightLightSource;
     ClimateSphere->MaterialSource = &ClimateMaterial;
@@ -263,6 +268,17 @@ TMainForm::TMainForm() {
     Viewport3D1->OnGesture = [this](const TGestureEventInfo& info, bool& handled) {
         Viewport3D1Gesture(Viewport3D1, info, handled);
     };
+    // Once the first layer is on screen, the Earth, which only the day/night
+    // layer shows, decodes on a worker: switching to that layer then only
+    // uploads it, and the first globe never waits for it.
+    auto firstLayerShown = std::make_shared<QMetaObject::Connection>();
+    *firstLayerShown =
+        connect(Viewport3D1, &QOpenGLWidget::frameSwapped, this, [this, firstLayerShown] {
+            if (FirstActivate)
+                return;
+            EarthMaterialSource.Texture.DecodeAhead();
+            disconnect(*firstLayerShown);
+        });
 }
 
 TMainForm::~TMainForm() = default;

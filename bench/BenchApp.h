@@ -17,9 +17,12 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <functional>
 
 // Resources live in a static library; they must be pulled in from outside any namespace.
-inline void InitOrbiviewResources() { Q_INIT_RESOURCE(resources); }
+inline void InitOrbiviewResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace bench {
 
@@ -33,11 +36,23 @@ inline void Pump(int ms) {
     } while (t.elapsed() < ms);
 }
 
+// Waits, bounded, until the viewport has drawn a frame after this call.
+inline void WaitForFrame() {
+    const int before = MainForm->Viewport3D1->FramesDrawn();
+    QElapsedTimer t;
+    t.start();
+    while (MainForm->Viewport3D1->FramesDrawn() == before && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // The windows for one benchmark; destroyed with the object.
 class Forms {
 public:
-    Forms() {
+    // prepare, when given, fills the home folder before the windows are built.
+    explicit Forms(const std::function<void(const QString& home)>& prepare = nullptr) {
         qputenv("HOME", FHome.path().toUtf8());
+        if (prepare)
+            prepare(Home());
         Application.CreateForm(MainForm);
         Application.CreateForm(HelpForm);
         Application.CreateForm(SettingsForm);
@@ -67,11 +82,7 @@ public:
     void Show(int w, int h) {
         MainForm->resize(w, h);
         MainForm->show();
-        const int before = MainForm->Viewport3D1->FramesDrawn();
-        QElapsedTimer t;
-        t.start();
-        while (MainForm->Viewport3D1->FramesDrawn() == before && t.elapsed() < 5000)
-            Pump(5);
+        WaitForFrame();
         Pump(50);
     }
 
@@ -101,4 +112,6 @@ inline int Main(int argc, char** argv) {
 } // namespace bench
 
 #define ORBIVIEW_BENCH_MAIN()                                                                      \
-    int main(int argc, char** argv) { return bench::Main(argc, argv); }
+    int main(int argc, char** argv) {                                                              \
+        return bench::Main(argc, argv);                                                            \
+    }

@@ -1,5 +1,6 @@
 // One day/night update of the 2048 x 1024 night texture with the texture
-// upload it causes, against the whole-texture upload it replaces.
+// upload it causes, against the whole-texture upload it replaces; and the
+// first switch to the day/night layer in a session.
 #include "bench/BenchApp.h"
 
 #include "globe/DayNight.h"
@@ -7,6 +8,7 @@
 #include "platform/Bitmap.h"
 #include "platform/SceneRenderer.h"
 
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -115,11 +117,50 @@ void BM_UpdateDayNightBitmapOnly(benchmark::State& state) {
     }
 }
 
+// The program started on a cached image layer, its globe on screen and the
+// work started behind it done, then the Day/Night button: the main thread's
+// time from the click until the frame that shows the layer is drawn.
+void BM_FirstSwitchToDayNight(benchmark::State& state) {
+    auto cachedLayer = [](const QString& home) {
+        QImage layer(1041, 624, TBitmap::PixelFormat);
+        layer.fill(Qt::magenta);
+        layer.save(home + QStringLiteral("temps.png"));
+        QFile ini(home + QStringLiteral("Orbiview.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Orbiview]\nLastSphere=0\n");
+    };
+    for (auto _ : state) {
+        bench::Forms forms(cachedLayer);
+        forms.Show(1280, 720);
+        if (FirstActivate)
+            MainForm->FormActivate(MainForm);
+        bench::WaitForFrame();
+        QElapsedTimer settle;
+        settle.start();
+        while (!MainForm->EarthMaterialSource.Texture.Ready() && settle.elapsed() < 5000)
+            bench::Pump(10);
+        bench::Pump(200);
+        QElapsedTimer clock;
+        clock.start();
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        bench::WaitForFrame();
+        TViewport3D* vp = MainForm->Viewport3D1;
+        vp->makeCurrent();
+        vp->context()->functions()->glFinish();
+        vp->doneCurrent();
+        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+        if (CurrentSphere != 5)
+            state.SkipWithError("the day/night layer is not on view");
+    }
+    state.counters["target_ms"] = 40;
+}
+
 BENCHMARK(BM_UpdateDayNightNextMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateDayNightSameMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateDayNightTwelveHoursOn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateDayNightWholeTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateDayNightBitmapOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstSwitchToDayNight)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -5,11 +5,23 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <sched.h>
 
 namespace {
 
+// The CPUs this process may run on (fewer than the machine's when pinned).
+int AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    return CPU_COUNT(&set);
+}
+
 // One frame at 1280 x 720 with the day/night layer: three spheres, the night
 // sphere blended. Each iteration turns the camera so the frame is a real one.
+// Pinned to two CPUs (the rasteriser's threads with it) it must still keep up
+// with 60 frames a second.
 void BM_FrameDayNight1280x720(benchmark::State& state) {
     bench::Forms forms;
     forms.Show(1280, 720);
@@ -27,7 +39,8 @@ void BM_FrameDayNight1280x720(benchmark::State& state) {
         vp->context()->functions()->glFinish();
         vp->doneCurrent();
     }
-    state.counters["target_ms"] = 8;
+    const int cpus = AllowedCpus();
+    state.counters["target_ms"] = cpus > 0 && cpus <= 2 ? 16.7 : 8;
 }
 BENCHMARK(BM_FrameDayNight1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,9 @@
 // first globe on screen, found by polling the window's pixels over X. Also
 // reads the process's peak resident memory once the layer is shown.
 //
-// usage: startup_probe ORBIVIEW [RUNS]
+// usage: startup_probe ORBIVIEW [RUNS] [LAYER]
+// LAYER is the remembered layer: 0 (a cached temperature map, the default) or
+// 5 (day/night).
 // Prints one JSON object: {"startup_ms": [...], "peak_rss_mb": [...]}.
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 Window FindWindow(Display* dpy, Window w, const char* title) {
     char* name = nullptr;
@@ -47,7 +51,16 @@ Window FindWindow(Display* dpy, Window w, const char* title) {
 }
 
 // The cached layer is drawn unlit in pure magenta, so its pixels are unmistakable.
-bool GlobeOnScreen(Display* dpy, Window w) {
+bool Magenta(int r, int g, int b) {
+    return r > 150 && b > 150 && g < 100;
+}
+// The day/night globe faces the sun: the middle shows the lit Earth, where
+// every earlier frame is black there (space, or a sphere with no texture yet).
+bool LitEarth(int r, int g, int b) {
+    return r + g + b > 90;
+}
+
+bool GlobeOnScreen(Display* dpy, Window w, bool (*globe)(int, int, int)) {
     XWindowAttributes attr;
     if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsViewable)
         return false;
@@ -61,7 +74,7 @@ bool GlobeOnScreen(Display* dpy, Window w) {
         for (int x = 0; x < 9; ++x) {
             const unsigned long p = XGetPixel(img, x, y);
             const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if (r > 150 && b > 150 && g < 100)
+            if (globe(r, g, b))
                 ++hits;
         }
     XDestroyImage(img);
@@ -86,6 +99,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int remembered = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (remembered != 0 && remembered != 5) {
+        std::fprintf(stderr, "layer must be 0 or 5\n");
+        return 2;
+    }
+    bool (*const globe)(int, int, int) = remembered == 5 ? LitEarth : Magenta;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "no X display\n");
@@ -100,7 +119,7 @@ int main(int argc, char** argv) {
         layer.save(QDir(home.path()).filePath(QStringLiteral("temps.png")));
         QFile ini(QDir(home.path()).filePath(QStringLiteral("Orbiview.ini")));
         ini.open(QIODevice::WriteOnly);
-        ini.write("\xEF\xBB\xBF[Orbiview]\nLastSphere=0\n\n");
+        ini.write("\xEF\xBB\xBF[Orbiview]\nLastSphere=" + QByteArray::number(remembered) + "\n\n");
         ini.close();
         const QByteArray homePath = home.path().toLocal8Bit();
 
@@ -114,7 +133,7 @@ int main(int argc, char** argv) {
         double ms = -1;
         while (Clock::now() - t0 < std::chrono::seconds(15)) {
             Window w = FindWindow(dpy, DefaultRootWindow(dpy), "Orbiview");
-            if (w && GlobeOnScreen(dpy, w)) {
+            if (w && GlobeOnScreen(dpy, w, globe)) {
                 ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 break;
             }

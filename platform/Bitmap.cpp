@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,7 @@ void CopyChangedSpans(const QImage& from, const QPoint& fromOrigin, QImage& into
 
 void TBitmap::SetSize(int width, int height) {
     FPending = {};
+    FHeldSize = QSize();
     if (width <= 0 || height <= 0) {
         FImage = QImage();
     } else {
@@ -65,7 +67,8 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::Assign(const TBitmap& source) {
-    if (&source != this && source.FPending.valid())
+    // Pixels a view holds come back on this thread, for the source as well.
+    if (&source != this && source.FPending.valid() && !source.HandedOver())
         AssignPending(source.FPending);
     else
         Assign(source.Pixels());
@@ -73,6 +76,7 @@ void TBitmap::Assign(const TBitmap& source) {
 
 void TBitmap::Assign(const QImage& image) {
     FPending = {};
+    FHeldSize = QSize();
     FImage = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
     MarkChanged(QRect(), true);
 }
@@ -80,7 +84,7 @@ void TBitmap::Assign(const QImage& image) {
 void TBitmap::AssignCopy(const TBitmap& source) {
     if (&source == this)
         return;
-    if (source.FPending.valid()) {
+    if (source.FPending.valid() && !source.HandedOver()) {
         // The decode's result is let go as soon as it is copied, so the
         // source stays the only holder of its pixels.
         AssignPending(std::async(std::launch::async, [decode = source.FPending]() mutable {
@@ -91,7 +95,8 @@ void TBitmap::AssignCopy(const TBitmap& source) {
         return;
     }
     FPending = {};
-    FImage = source.FImage.copy();
+    FHeldSize = QSize();
+    FImage = source.Pixels().copy();
     MarkChanged(QRect(), true);
 }
 
@@ -142,13 +147,42 @@ void TBitmap::PrefetchFile(const QString& path) {
 void TBitmap::AssignPending(std::shared_future<QImage> image) {
     FImage = QImage();
     FPending = std::move(image);
+    FHeldSize = QSize();
     MarkChanged(QRect(), true);
+}
+
+void TBitmap::HandOver(std::function<QImage()> restore) {
+    const QSize size = Pixels().size();
+    if (size.isEmpty())
+        return;
+    FImage = QImage();
+    FPending = std::async(std::launch::deferred, std::move(restore)).share();
+    FHeldSize = size;
+}
+
+void TBitmap::DecodeAhead() {
+    if (!FPending.valid() || FAhead.valid() || HandedOver() ||
+        FPending.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        return;
+    // Waiting on a deferred decode runs it on the waiting thread; a use that
+    // comes meanwhile waits for this one instead of decoding again. The worker
+    // lets go of its share at once, so the bitmap alone holds the pixels.
+    FAhead = std::async(std::launch::async, [decode = FPending]() mutable {
+        decode.wait();
+        decode = {};
+    });
+}
+
+bool TBitmap::Ready() const {
+    return !FPending.valid() ||
+           FPending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void TBitmap::TakePending() const {
     const QImage& decoded = FPending.get();
     FImage = decoded.isNull() ? QImage() : decoded.convertToFormat(PixelFormat);
     FPending = {};
+    FHeldSize = QSize();
 }
 
 void TBitmap::CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y) {

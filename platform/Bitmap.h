@@ -24,9 +24,9 @@ public:
     // Pixels compared at a time when copying; the granularity of recorded copies.
     static constexpr int CompareSpan = 64;
 
-    int Width() const { return Pixels().width(); }
-    int Height() const { return Pixels().height(); }
-    bool IsEmpty() const { return Pixels().isNull(); }
+    int Width() const { return Size().width(); }
+    int Height() const { return Size().height(); }
+    bool IsEmpty() const { return !FHeldSize.isValid() && Pixels().isNull(); }
     const QImage& Image() const { return Pixels(); }
 
     // A new size clears every pixel to transparent.
@@ -52,6 +52,20 @@ public:
     // Takes the pixels of a decode that may still be running: the bitmap's first
     // use waits for it. Recorded as a full change now.
     void AssignPending(std::shared_future<QImage> image);
+    // A decode left for the first use (DecodeWhenUsed) starts now on a worker
+    // thread, so that use only takes its result; otherwise nothing happens.
+    void DecodeAhead();
+    // Whether the pixels can be read without waiting for or running a decode.
+    bool Ready() const;
+
+    // Set where nothing but a view reads the pixels once it has them: a view
+    // that has uploaded them may then take them over (HandOver).
+    bool ViewMayHold = false;
+    // Lets go of the pixels, which a view holds: restore gives them back, on the
+    // thread of the first use that reads them. Size and changes stay as they are.
+    void HandOver(std::function<QImage()> restore);
+    // Whether a view holds the pixels instead of this bitmap.
+    bool HandedOver() const { return FHeldSize.isValid(); }
     // Copies the part of rect that lies inside source to (x, y) of this bitmap.
     // Only the pixels that differ are written and recorded as changed.
     void CopyFromBitmap(const TBitmap& source, const QRect& rect, int x, int y);
@@ -85,6 +99,7 @@ private:
     void Notify();
     static QImage Decode(const QByteArray* data, const QString* path);
     static QImage DecodeFile(const QString& path);
+    QSize Size() const { return HandedOver() ? FHeldSize : Pixels().size(); }
     // The pixels, once a pending decode has been waited for.
     const QImage& Pixels() const {
         if (FPending.valid())
@@ -99,6 +114,10 @@ private:
 
     mutable QImage FImage;
     mutable std::shared_future<QImage> FPending;
+    // The size while a view holds the pixels; FPending then gives them back.
+    mutable QSize FHeldSize;
+    // The worker of DecodeAhead; the bitmap waits for it when destroyed.
+    std::future<void> FAhead;
     quint64 FRevision = 0;
     Changes FChanges;
 };

@@ -106,7 +106,11 @@ void CollectSpheres(const TObject3D& o, std::vector<const TSphere*>& out) {
 } // namespace
 
 SceneRenderer::SceneRenderer() = default;
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() {
+    for (auto& [key, tex] : FTextures)
+        if (tex.Holds)
+            tex.Holds->Renderer = nullptr;
+}
 
 void SceneRenderer::Initialize() {
     initializeOpenGLFunctions();
@@ -119,6 +123,10 @@ void SceneRenderer::Initialize() {
     FTexStorage2D = storage
                         ? reinterpret_cast<TexStorage2D>(context->getProcAddress("glTexStorage2D"))
                         : nullptr;
+    FGetTexImage = context->isOpenGLES()
+                       ? nullptr
+                       : reinterpret_cast<GetTexImage>(context->getProcAddress("glGetTexImage"));
+    FContext = context;
     FProgram = std::make_unique<QOpenGLShaderProgram>();
     FProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader);
     FProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, FragmentShader);
@@ -141,8 +149,10 @@ void SceneRenderer::Release() {
         glDeleteBuffers(1, &mesh.Ibo);
     }
     FMeshes.clear();
-    for (auto& [key, tex] : FTextures)
+    for (auto& [key, tex] : FTextures) {
+        LetGo(tex);
         glDeleteTextures(1, &tex.Id);
+    }
     FTextures.clear();
     if (FEmptyTexture)
         glDeleteTextures(1, &FEmptyTexture);
@@ -179,15 +189,49 @@ void UploadArea(QOpenGLFunctions& gl, const QImage& image, int level, const QRec
 }
 } // namespace
 
+QImage SceneRenderer::ReadBack(const Held& held) {
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    const bool switched = previous != FContext;
+    if (switched)
+        MakeCurrent();
+    QImage image(held.Size, TBitmap::PixelFormat);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, held.Id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    FGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    if (switched) {
+        DoneCurrent();
+        if (previous)
+            previous->makeCurrent(previousSurface);
+    }
+    return image;
+}
+
+void SceneRenderer::LetGo(Texture& tex) {
+    if (!tex.Holds)
+        return;
+    // Only the bitmap's restore shares it: it still waits for the pixels.
+    if (tex.Holds.use_count() > 1 && tex.Holds->Renderer)
+        tex.Holds->Pixels = ReadBack(*tex.Holds);
+    tex.Holds->Renderer = nullptr;
+    tex.Holds.reset();
+}
+
 GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
     if (bitmap.IsEmpty())
         return FEmptyTexture;
     Texture& tex = FTextures[&bitmap];
     TBitmap::Changes changes = bitmap.TakeChanges();
-    const QImage& img = bitmap.Image();
-    const bool fresh = tex.Id == 0 || tex.Width != img.width() || tex.Height != img.height();
+    // Pixels a view holds are read only for an upload.
+    const bool fresh =
+        tex.Id == 0 || tex.Width != bitmap.Width() || tex.Height != bitmap.Height();
     if (!fresh && !changes.Full && changes.Rects.empty())
         return tex.Id;
+    LetGo(tex);
+    const QImage& img = bitmap.Image();
     if (fresh && tex.Id != 0 && FTexStorage2D) {
         // Storage of a fixed size cannot be resized: a new texture takes its place.
         glDeleteTextures(1, &tex.Id);
@@ -235,44 +279,32 @@ GLuint SceneRenderer::TextureFor(TBitmap& bitmap) {
             UploadArea(*this, mip, level, mip.rect());
         }
     } else {
-        // A texture updated in part keeps a copy of what GL holds of it, so
-        // pixels changed and changed back since the last upload (last
-        // update's band, restored and cleared again) are not sent again. It
-        // keeps its levels from then on; one only ever replaced whole lets go
-        // of them between uploads.
-        if (tex.Uploaded.isNull())
+        // A texture updated in part keeps its levels from then on, so each
+        // update refilters only what its areas reach; one only ever replaced
+        // whole lets go of them between uploads.
+        if (!tex.KeepsLevels)
             tex.Mips.Build(img);
+        tex.KeepsLevels = true;
         std::vector<QRect> rects;
-        for (QRect& r : changes.Rects)
-            r = r.intersected(img.rect());
-        MergeRects(changes.Rects);
-        if (tex.Uploaded.size() == img.size()) {
-            for (const QRect& r : changes.Rects)
-                CopyChangedSpans(img, r.topLeft(), tex.Uploaded, r, rects);
-            MergeRects(rects);
-        } else {
-            rects = changes.Rects;
-        }
+        for (const QRect& r : changes.Rects)
+            rects.push_back(r.intersected(img.rect()));
+        MergeRects(rects);
         const std::vector<std::vector<QRect>> levels = tex.Mips.Update(img, rects);
         for (const QRect& r : rects)
             UploadArea(*this, img, 0, r);
         for (size_t i = 0; i < levels.size(); ++i)
             for (const QRect& r : levels[i])
                 UploadArea(*this, tex.Mips.Level(int(i) + 1), int(i) + 1, r);
-        if (tex.Uploaded.size() != img.size())
-            tex.Uploaded = img.copy();
     }
-    if ((fresh || changes.Full) && !tex.Uploaded.isNull()) {
-        if (tex.Uploaded.size() == img.size()) {
-            std::vector<QRect> ignored;
-            CopyChangedSpans(img, QPoint(0, 0), tex.Uploaded, img.rect(), ignored);
-        } else {
-            tex.Uploaded = QImage();
-        }
-    }
-    if (tex.Uploaded.isNull())
+    if (!tex.KeepsLevels)
         tex.Mips = TMipChain();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (bitmap.ViewMayHold && !tex.KeepsLevels && FGetTexImage && MakeCurrent && DoneCurrent) {
+        tex.Holds = std::make_shared<Held>(Held{this, tex.Id, img.size(), QImage()});
+        bitmap.HandOver([held = tex.Holds] {
+            return held->Renderer ? held->Renderer->ReadBack(*held) : std::move(held->Pixels);
+        });
+    }
     return tex.Id;
 }
 

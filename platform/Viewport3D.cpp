@@ -4,6 +4,7 @@
 #include "platform/SceneRenderer.h"
 
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -31,6 +32,8 @@ TViewport3D::TViewport3D(QWidget* parent, const QString& name)
     : QOpenGLWidget(parent), FRenderer(std::make_unique<SceneRenderer>()) {
     setObjectName(name);
     Scene.OnChanged = [this] { update(); };
+    FRenderer->MakeCurrent = [this] { makeCurrent(); };
+    FRenderer->DoneCurrent = [this] { doneCurrent(); };
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
 }
@@ -38,10 +41,15 @@ TViewport3D::TViewport3D(QWidget* parent, const QString& name)
 TViewport3D::~TViewport3D() {
     Scene.OnChanged = nullptr;
     if (context()) {
-        makeCurrent();
-        FRenderer->Release();
-        doneCurrent();
+        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
+        ReleaseGL();
     }
+}
+
+void TViewport3D::ReleaseGL() {
+    makeCurrent();
+    FRenderer->Release();
+    doneCurrent();
 }
 
 void TViewport3D::WatchTexture(TBitmap& bitmap) {
@@ -49,6 +57,11 @@ void TViewport3D::WatchTexture(TBitmap& bitmap) {
 }
 
 void TViewport3D::initializeGL() {
+    // Moving the widget into another window, or a new native window, replaces
+    // the context: its objects go with the old one, and this runs again for
+    // the new one, which the next paint fills anew.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TViewport3D::ReleaseGL,
+            Qt::DirectConnection);
     FRenderer->Initialize();
 }
 

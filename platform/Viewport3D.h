@@ -74,6 +74,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // Lets go of the renderer's GL objects while the context still exists.
+    void ReleaseGL();
     void TouchEvent(QTouchEvent* e);
     void NativeGestureEvent(QNativeGestureEvent* e);
     bool Zoom(unsigned flags, int distance);

@@ -11,7 +11,9 @@
 #include "platform/DriverWarmup.h"
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -124,6 +126,50 @@ TEST_F(PendingBitmap, CopiesAndReplacementsOfAPendingBitmap) {
         // Writing one bitmap leaves the other as it was.
         other.ClearRect(QRectF(0, 0, 40, 20));
         EXPECT_EQ(source.Image(), red);
+    }
+}
+
+// Bounded wait until a bitmap's decode has finished without the bitmap being used.
+bool BecomesReady(const TBitmap& bitmap, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!bitmap.Ready() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return bitmap.Ready();
+}
+
+TEST_F(PendingBitmap, DecodeAheadRunsADecodeLeftForTheFirstUse) {
+    struct Row {
+        const char* name;
+        std::shared_future<QImage> (*start)(const QString&);
+        const char* file;
+        bool ahead; // DecodeAhead is called
+        bool ready; // decoded without any use
+    };
+    const Row rows[] = {
+        {"left for the first use", &TBitmap::DecodeWhenUsed, "map.png", false, false},
+        {"left for the first use, then ahead", &TBitmap::DecodeWhenUsed, "map.png", true, true},
+        {"undecodable, ahead", &TBitmap::DecodeWhenUsed, "broken.png", true, true},
+        {"on another thread already", &TBitmap::DecodeInBackground, "map.png", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBitmap bitmap;
+        bitmap.AssignPending(row.start(Path(row.file)));
+        bitmap.TakeChanges();
+        int notified = 0;
+        bitmap.OnChanged = [&notified] { ++notified; };
+        if (row.ahead)
+            bitmap.DecodeAhead();
+        EXPECT_EQ(BecomesReady(bitmap, row.ready ? 5000 : 200), row.ready);
+        EXPECT_EQ(notified, 0) << "decoding ahead is no change";
+        EXPECT_FALSE(bitmap.TakeChanges().Full);
+        if (QString::fromLatin1(row.file) == QLatin1String("map.png"))
+            EXPECT_EQ(bitmap.Image(), Decoded(Path(row.file)));
+        else
+            EXPECT_TRUE(bitmap.IsEmpty());
     }
 }
 
@@ -240,6 +286,21 @@ TEST_F(StartupLoading, RememberedDayNightShowsTheEarth) {
     Activate();
     EXPECT_EQ(CurrentSphere, 5);
     const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
+    EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
+}
+
+// The Earth, hidden under an image layer, decodes on a worker only once that
+// layer is on screen; until then the start has the CPUs to itself.
+TEST_F(StartupLoading, EarthDecodesAheadOnceTheFirstLayerIsOnScreen) {
+    ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
+    Remember(0);
+    Start();
+    const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
+    Pump(300);
+    EXPECT_FALSE(earth.Ready()) << "decoded before any layer was shown";
+    Activate();
+    ASSERT_EQ(CurrentSphere, 0);
+    EXPECT_TRUE(BecomesReady(earth)) << "not decoded ahead after the layer was shown";
     EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
 }
 

@@ -1,17 +1,27 @@
 // Texture updates: a bitmap records what a copy really changed, the CPU
 // mipmaps follow a partial change exactly, and the GL texture updated in part
-// draws the same picture as one uploaded whole.
+// draws the same picture as one uploaded whole. Pixels handed over to GL come
+// back exactly, and a new GL context draws the same globe.
 #include "tests/AppFixture.h"
+#include "tests/LayerFiles.h"
+#include "tests/WindowTesting.h"
 
 #include "globe/DayNight.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
 #include "platform/MipChain.h"
+#include "platform/Viewport3D.h"
 
 #include <QRandomGenerator>
+#include <QThread>
+#include <cstring>
 #include <functional>
 
 namespace {
+
+QImage Decoded(const QString& path) {
+    return QImage(path).convertToFormat(TBitmap::PixelFormat);
+}
 
 QImage Noise(int w, int h, quint32 seed) {
     QImage image(w, h, TBitmap::PixelFormat);
@@ -112,6 +122,90 @@ TEST(BitmapChanges, CopyWithinOneBitmapReadsTheOriginal) {
                     expected.setPixel(r.to + QPoint(x, y),
                                       original.pixel(r.rect.topLeft() + QPoint(x, y)));
         EXPECT_EQ(bitmap.Image(), expected);
+    }
+}
+
+// Pixels handed over to a view come back, once and on the reading thread, to
+// the first use that reads them; what asks only the size or the changes, or
+// replaces them all, does not fetch them.
+TEST(BitmapChanges, HandedOverPixelsComeBackOnTheFirstRead) {
+    const QImage source = Noise(30, 20, 2);
+    struct Row {
+        const char* name;
+        std::function<QImage(TBitmap&)> use; // the pixels the use sees, or none
+        int restores;
+        bool handedOver; // still, after the use
+        QImage after;    // the bitmap's pixels afterwards
+    };
+    const QImage cleared = [&] {
+        QImage c = source.copy();
+        c.fill(0);
+        return c;
+    }();
+    const Row rows[] = {
+        {"size and changes",
+         [](TBitmap& b) {
+             EXPECT_EQ(b.Width(), 30);
+             EXPECT_EQ(b.Height(), 20);
+             EXPECT_FALSE(b.IsEmpty());
+             EXPECT_FALSE(b.TakeChanges().Full);
+             EXPECT_FALSE(b.Ready());
+             return QImage();
+         },
+         0, true, source},
+        {"read", [](TBitmap& b) { return b.Image(); }, 1, false, source},
+        {"read twice",
+         [](TBitmap& b) {
+             b.Image();
+             return b.Image();
+         },
+         1, false, source},
+        {"written in part", [](TBitmap& b) {
+             b.ClearRect(QRectF(0, 0, 30, 10));
+             return QImage();
+         },
+         1, false, [&] {
+             QImage c = source.copy();
+             for (int y = 0; y < 10; ++y)
+                 memset(c.scanLine(y), 0, size_t(c.bytesPerLine()));
+             return c;
+         }()},
+        {"assigned to another", [](TBitmap& b) {
+             TBitmap other;
+             other.Assign(b);
+             return other.Image();
+         },
+         1, false, source},
+        {"copied on another thread", [](TBitmap& b) {
+             TBitmap other;
+             other.AssignCopy(b);
+             return other.Image();
+         },
+         1, false, source},
+        {"resized", [](TBitmap& b) {
+             b.SetSize(30, 20);
+             return QImage();
+         },
+         0, false, cleared},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TBitmap bitmap;
+        bitmap.Assign(source);
+        bitmap.TakeChanges();
+        int restores = 0;
+        bitmap.HandOver([&restores, &source, reader = QThread::currentThread()] {
+            EXPECT_EQ(QThread::currentThread(), reader);
+            ++restores;
+            return source.copy();
+        });
+        EXPECT_TRUE(bitmap.HandedOver());
+        const QImage seen = r.use(bitmap);
+        if (!seen.isNull())
+            EXPECT_EQ(seen, source);
+        EXPECT_EQ(restores, r.restores);
+        EXPECT_EQ(bitmap.HandedOver(), r.handedOver);
+        EXPECT_EQ(bitmap.Image(), r.after);
     }
 }
 
@@ -246,6 +340,34 @@ protected:
         LocalClock = [at] { return at; };
         UpdateDayNight();
     }
+    void ShowDayNightAtNoon() {
+        CreateForms();
+        ShowMainForm(640, 480);
+        ShowAt(QTime(12, 0));
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    }
+    // Moves the viewport into another window, which gives it a new GL
+    // context, runs there, and moves it back home, to a new context again.
+    static void InAnotherWindow(const std::function<void()>& there) {
+        TViewport3D* viewport = MainForm->Viewport3D1;
+        QWidget* home = viewport->parentWidget();
+        const QRect geometry = viewport->geometry();
+        auto moveTo = [&](QWidget* parent, const QRect& at) {
+            const int frames = viewport->FramesDrawn();
+            viewport->setParent(parent);
+            viewport->setGeometry(at);
+            viewport->show();
+            parent->window()->show();
+            EXPECT_TRUE(WaitFor([&] { return viewport->FramesDrawn() > frames; }, 5000));
+        };
+        {
+            QWidget elsewhere;
+            elsewhere.resize(geometry.size());
+            moveTo(&elsewhere, QRect(QPoint(0, 0), geometry.size()));
+            there();
+            moveTo(home, geometry);
+        }
+    }
     // The globe near and far, so the small mipmap levels are drawn as well.
     static std::vector<QImage> Shots() {
         std::vector<QImage> shots;
@@ -260,10 +382,7 @@ protected:
 };
 
 TEST_F(TextureUpload, PartialUpdatesDrawTheSameAsAFullUpload) {
-    CreateForms();
-    ShowMainForm(640, 480);
-    ShowAt(QTime(12, 0));
-    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    ShowDayNightAtNoon();
     const std::vector<QImage> noon = Shots();
     // Bands that wrap on either side and move by a minute, each drawn in turn.
     for (const QTime& t : {QTime(0, 0), QTime(22, 0), QTime(19, 36), QTime(4, 24), QTime(4, 25)}) {
@@ -281,6 +400,48 @@ TEST_F(TextureUpload, PartialUpdatesDrawTheSameAsAFullUpload) {
         EXPECT_NE(partial[i], noon[i]) << "the update changed nothing on screen";
         EXPECT_EQ(partial[i], full[i]);
     }
+}
+
+// Moving the viewport into another window gives it a new GL context, and so
+// does moving it back: each time the globe is drawn as before, not black.
+TEST_F(TextureUpload, TheGlobeIsDrawnAgainInANewGLContext) {
+    ShowDayNightAtNoon();
+    const std::vector<QImage> before = Shots();
+    const QImage& near = before.front();
+    ASSERT_GT(qGray(near.pixel(near.width() / 2, near.height() / 2)), 20) << "no globe to begin with";
+    InAnotherWindow([&] { EXPECT_EQ(Shots(), before) << "in another window"; });
+    EXPECT_EQ(Shots(), before) << "back home";
+}
+
+// The Earth and a climate map, which only the view reads once they are on
+// their spheres, are held by GL alone; the night texture, which the day/night
+// layer rewrites, stays. A read gives back exactly the pixels, also after the
+// context they were uploaded to has gone.
+TEST_F(TextureUpload, TexturesOnlyTheViewReadsAreHeldByGLAlone) {
+    const QString cached = Home() + QStringLiteral("temps.png");
+    ASSERT_TRUE(WriteLayerPng(cached, Qt::red, 200, 100));
+    CreateForms();
+    ShowMainForm(640, 480);
+    const TBitmap& climate = MainForm->ClimateMaterial.Texture;
+    const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
+    const TBitmap& night = MainForm->NightLightSource.Texture;
+    auto showLayer = [&](const std::function<void()>& click) {
+        const int frames = MainForm->Viewport3D1->FramesDrawn();
+        click();
+        EXPECT_TRUE(WaitFor([&] { return MainForm->Viewport3D1->FramesDrawn() > frames; }, 5000));
+    };
+    showLayer([] { MainForm->TempsButtonClick(MainForm->TempsButton); });
+    EXPECT_TRUE(climate.HandedOver()) << "the climate map on its sphere";
+    showLayer([] { MainForm->DayNightButtonClick(MainForm->DayNightButton); });
+    EXPECT_TRUE(earth.HandedOver()) << "the Earth on its sphere";
+    EXPECT_FALSE(night.HandedOver()) << "the night texture";
+
+    InAnotherWindow([] {});
+    EXPECT_EQ(climate.Width(), 200);
+    EXPECT_EQ(climate.Image(), Decoded(cached));
+    EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
+    EXPECT_FALSE(earth.HandedOver()) << "kept once read";
+    EXPECT_FALSE(climate.HandedOver()) << "kept once read";
 }
 
 } // namespace
