@@ -201,8 +201,9 @@ TEST(BitmapChanges, HandedOverPixelsComeBackOnTheFirstRead) {
         });
         EXPECT_TRUE(bitmap.HandedOver());
         const QImage seen = r.use(bitmap);
-        if (!seen.isNull())
+        if (!seen.isNull()) {
             EXPECT_EQ(seen, source);
+        }
         EXPECT_EQ(restores, r.restores);
         EXPECT_EQ(bitmap.HandedOver(), r.handedOver);
         EXPECT_EQ(bitmap.Image(), r.after);
