@@ -169,10 +169,13 @@ int BindLoopback(int& port) {
 } // namespace
 
 int ClosedLoopbackPort() {
-    int port = 0;
-    const int fd = BindLoopback(port);
-    if (fd >= 0)
-        close(fd);
+    // Bound for the whole run and never listening: connections are refused, and no socket
+    // bound later (a test's silent listener, another test process) can take the port over.
+    static const int port = [] {
+        int bound = 0;
+        BindLoopback(bound);
+        return bound;
+    }();
     return port;
 }
 

@@ -52,7 +52,7 @@ private:
     QList<QPair<QString, QString>> FRoutes;
 };
 
-// A loopback port on which nothing listens.
+// A loopback port on which nothing listens, held for the whole run.
 int ClosedLoopbackPort();
 
 // A loopback socket that listens but never accepts: the kernel completes TCP connections,
