@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 
 TMainForm* MainForm = nullptr;
@@ -43,9 +44,25 @@ void PrefetchRestoredLayer(TBitmap& earth) {
         earth.AssignPending(TBitmap::DecodeInBackground(EarthTexturePath));
 }
 
-void SaveSettings() {
-    SettingsStep(SaveUnitSettings);
-    SettingsStep([] { SaveLastSphere(CurrentSphere); });
+// Both saves are tried; the first failure's text, or an empty one. A unit change that
+// could not be written stays pending for the next save.
+QString SaveSettings() {
+    QString error;
+    auto step = [&error](auto&& save) {
+        try {
+            save();
+        } catch (const EPlatformError& e) {
+            if (error.isEmpty())
+                error = e.Message();
+        }
+    };
+    step(SaveUnitSettings);
+    step([] {
+        const int kind = LayerState.SphereToSave();
+        SaveLastSphere(kind);
+        LayerState.InFile(kind);
+    });
+    return error;
 }
 
 TRectangle* MakeLine(QWidget* parent, const QString& name, int y) {
@@ -345,22 +362,25 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 void TMainForm::RestoreLayer(int Kind) {
-    ChosenSphere = Kind;
-    if (Kind >= 0 && Kind <= 4)
+    if (Kind >= 0 && Kind <= 4) {
         TempsButtonClick(ImageLayerButton(Kind));
-    else if (Kind == 5)
+    } else if (Kind == 5) {
+        LayerState.Choose(5);
         ShowSphere(5);
+    }
 }
 
 void TMainForm::FormActivate(QObject*) {
     if (FirstActivate) {
         UpdateDayNight();
         ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
-        if (!SettingsStep([] { CurrentSphere = LoadLastSphere(); }))
-            CurrentSphere = 0; // unreadable: start as with no file
-        RestoreLayer(CurrentSphere);
+        int kind = 0; // unreadable: start as with no file
+        if (SettingsStep([&kind] { kind = LoadLastSphere(); }))
+            LayerState.InFile(kind);
+        LayerState.Restore(kind);
+        RestoreLayer(kind);
     }
-    ShowSphere(CurrentSphere);
+    ShowSphere(GetCurrentSphere());
     FirstActivate = false;
 }
 
@@ -371,15 +391,23 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
         int kind = 0;
         if (!SettingsStep([&kind] { kind = LoadLastSphere(); }))
             break;
-        // An image layer becomes CurrentSphere once its map is on the globe, which may be
-        // never if it cannot be fetched; a value of no layer shows nothing at all.
-        if (kind < 0 || kind > 5)
-            CurrentSphere = kind;
-        RestoreLayer(kind);
+        const bool keep = LayerState.KeepsChoice(kind);
+        LayerState.InFile(kind);
+        if (!keep) {
+            RestoreLayer(kind);
+        } else if (const int chosen = LayerState.ChosenSphere();
+                   chosen >= 0 && chosen <= 4 && !LayerState.Downloading(chosen) &&
+                   !IsImageFresh(chosen)) {
+            // The choice stands, and the windows open over it stay; only an outdated map
+            // is fetched again.
+            load_from_internet(chosen);
+        }
         break;
     }
     case TApplicationEvent::EnteredBackground:
-        SaveSettings();
+        // Told on the window, which stays open: the choices are not lost yet.
+        if (!SaveSettings().isEmpty())
+            SetStatus(CannotSaveSettingsMessage);
         break;
     default:
         break;
@@ -387,7 +415,13 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     return true;
 }
 
-void TMainForm::FormClose(QObject*, TCloseAction&) { SaveSettings(); }
+void TMainForm::FormClose(QObject*, TCloseAction&) {
+    // The window goes away, so the error can only be told on standard error.
+    const QString error = SaveSettings();
+    if (!error.isEmpty())
+        std::fprintf(stderr, "Orbiview: %s: %s\n", qPrintable(CannotSaveSettingsMessage),
+                     qPrintable(error));
+}
 
 void TMainForm::FormDestroy(QObject*) {
     if (AppEventService)
@@ -413,19 +447,19 @@ void TMainForm::NetHTTPClient1RequestError(QObject*, const QString& AError) {
 // ---- Layer menu and window commands ----------------------------------------
 
 void TMainForm::TempsButtonClick(TButton* Sender) {
-    // CurrentSphere follows once the layer's map is on the globe: at once from a fresh cache
-    // file, or when its download completes.
-    ChosenSphere = Sender->Tag;
+    // The layer goes on view once its map is on the globe: at once from a fresh cache file,
+    // or when its download completes.
+    const int kind = Sender->Tag;
+    LayerState.Choose(kind);
     HelpForm->Close();
     SettingsForm->Close();
-    if (!IsImageFresh(ChosenSphere) || !LoadCachedSphere(ChosenSphere))
-        load_from_internet(ChosenSphere);
+    if (!IsImageFresh(kind) || !LoadCachedSphere(kind))
+        load_from_internet(kind);
     MultiView1->HideMaster();
 }
 
 void TMainForm::DayNightButtonClick(QObject*) {
-    ChosenSphere = 5;
-    CurrentSphere = 5;
+    LayerState.Choose(5);
     ShowSphere(5);
     MultiView1->HideMaster();
 }

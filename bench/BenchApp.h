@@ -73,7 +73,7 @@ public:
         for (auto* list :
              {&TempsLabels, &RainLabels, &SnowLabels, &WindLabels, &PressureLabels, &AnomolyLabels})
             list->clear();
-        CurrentSphere = 0;
+        LayerState = TLayerState();
         FirstActivate = true;
     }
     QString Home() const { return FHome.path() + QLatin1Char('/'); }

@@ -149,7 +149,7 @@ void BM_FirstSwitchToDayNight(benchmark::State& state) {
         vp->context()->functions()->glFinish();
         vp->doneCurrent();
         state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
-        if (CurrentSphere != 5)
+        if (GetCurrentSphere() != 5)
             state.SkipWithError("the day/night layer is not on view");
     }
     state.counters["target_ms"] = 40;

@@ -1,5 +1,5 @@
-// The completion of a download on the main thread: decode, cut the map out, texture it,
-// cache it and show the layer.
+// The completion of a download on the main thread: decode, cut the map out and cache it;
+// while its layer is the one chosen, texture it and show the layer, or show the failure.
 #include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
@@ -13,10 +13,8 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.ExtractRect = CropRect;
     if (!Frame.get_ok) {
         Frame.ms.reset();
-        DownloadEnded();
-        // The request's error is on the status line already: it stays over the cached map.
-        if (IsChosenLayer(Frame.pic_type))
-            ShowDownloadFailure(Frame.pic_type, MainForm->StatusLabel->text());
+        if (DownloadEnded(Frame.pic_type))
+            ShowDownloadFailure(Frame.pic_type, Frame.RequestError);
         return;
     }
     try {
@@ -30,8 +28,7 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     } catch (...) {
         Frame.OrigBitmap.reset();
         Frame.ms.reset();
-        DownloadEnded();
-        if (IsChosenLayer(Frame.pic_type))
+        if (DownloadEnded(Frame.pic_type))
             ShowDownloadFailure(Frame.pic_type, QStringLiteral("Image Error"));
         return;
     }
@@ -39,14 +36,14 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.ExtractBitmap->SetSize(Frame.ExtractRect.width(), Frame.ExtractRect.height());
     Frame.ExtractBitmap->CopyFromBitmap(*Frame.OrigBitmap, Frame.ExtractRect, 0, 0);
     // A download of a layer chosen before another one only refreshes its cache file.
-    const bool chosen = IsChosenLayer(Frame.pic_type);
+    const bool chosen = LayerState.TakesTheGlobe(Frame.pic_type);
     if (chosen) {
         MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
         MainForm->EarthSphere->SetVisible(false);
         MainForm->ClimateSphere->SetVisible(true);
     }
-    // A failed save must not leave the window half updated: the layer is shown all the same
-    // and the status line says what went wrong.
+    // A failed save must not leave the window half updated: a chosen layer is shown all the
+    // same, with the failure in place of its title; a layer no longer chosen shows nothing.
     bool saved = true;
     try {
         SavePngFile(Frame.ExtractBitmap->Image(), SphereImagePath(Frame.pic_type));
@@ -56,7 +53,7 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.OrigBitmap.reset();
     Frame.ExtractBitmap.reset();
     Frame.ms.reset();
-    DownloadEnded();
+    DownloadEnded(Frame.pic_type);
     if (!chosen)
         return;
     ShowSphere(Frame.pic_type);

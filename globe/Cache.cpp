@@ -54,7 +54,8 @@ bool LoadCachedSphere(int Kind) {
         MainForm->ClimateMaterial.Texture.LoadFromFile(path);
     } catch (const std::exception&) {
         // A damaged file is dropped and the layer is not shown: the title and legend must not
-        // name it over the map still on the globe. The caller fetches the layer instead.
+        // name it over the map still on the globe. A click fetches the layer then; a failed
+        // download's fallback leaves the globe as it is.
         QFile::remove(path);
         return false;
     }

@@ -6,15 +6,19 @@ void ShowSphere(int Kind) {
     MainForm->EarthSphere->SetVisible(false);
     MainForm->ClimateSphere->SetVisible(false);
     if (Kind >= 0 && Kind <= 4) {
-        MainForm->ClimateSphere->SetVisible(true);
-        CurrentSphere = Kind;
+        // Until a first map arrives the climate sphere would be a black disc: the Earth,
+        // turned to the sun by the first activation, stands in for it.
+        if (MainForm->ClimateMaterial.Texture.IsEmpty())
+            MainForm->EarthSphere->SetVisible(true);
+        else
+            MainForm->ClimateSphere->SetVisible(true);
     } else if (Kind == 5) {
         UpdateDayNight();
         MainForm->NightSphere->SetVisible(true);
         MainForm->EarthSphere->SetVisible(true);
         MainForm->ClimateSphere->RotationAngle.SetY(MainForm->EarthSphere->RotationAngle.Y());
-        CurrentSphere = 5;
     }
+    LayerState.Shown(Kind);
     LayoutLegend(Kind);
     ShowStatusNow();
     FirstActivate = false;
@@ -29,4 +33,4 @@ void AssignSphereTags() {
     MainForm->DayNightButton->Tag = 5;
 }
 
-int GetCurrentSphere() { return CurrentSphere; }
+int GetCurrentSphere() { return LayerState.CurrentSphere(); }

@@ -24,9 +24,6 @@ const char* const SpherePaths[] = {
 // Transfers abort at once on shutdown; this only bounds a wait that should never be long.
 constexpr int ShutdownWaitMs = 2000;
 
-// Downloads between load_from_internet and their completion.
-int RunningDownloads = 0;
-
 // The layer whose address Url is, or -1.
 int SphereKindOfUrl(const QString& Url) {
     const QString path = QUrl(Url).path();
@@ -34,12 +31,6 @@ int SphereKindOfUrl(const QString& Url) {
         if (path == QLatin1String(SpherePaths[kind]))
             return kind;
     return -1;
-}
-
-// A request's error reaches the status line only while its layer is the one chosen.
-void ShowRequestError(const QString& Url, const QString& Error) {
-    if (IsChosenLayer(SphereKindOfUrl(Url)))
-        ShowLoadError(Error);
 }
 
 QString ErrorMessage(const std::exception_ptr& error) {
@@ -57,21 +48,18 @@ QString ErrorMessage(const std::exception_ptr& error) {
 
 } // namespace
 
-void DownloadEnded() {
-    if (RunningDownloads > 0)
-        --RunningDownloads;
-    if (RunningDownloads > 0)
-        return;
-    MainForm->AniIndicator1->setEnabled(false);
-    MainForm->AniIndicator1->setVisible(false);
-}
-
-bool IsChosenLayer(int Kind) {
-    return Kind == ChosenSphere;
+bool DownloadEnded(int Kind) {
+    const bool takesTheGlobe = LayerState.EndDownload(Kind);
+    if (!LayerState.AnyDownloading()) {
+        MainForm->AniIndicator1->setEnabled(false);
+        MainForm->AniIndicator1->setVisible(false);
+    }
+    return takesTheGlobe;
 }
 
 void ShowDownloadFailure(int Kind, const QString& Error) {
-    LoadCachedSphere(Kind);
+    if (!LoadCachedSphere(Kind))
+        LayerState.ChoiceFailed();
     ShowLoadError(Error);
 }
 
@@ -83,18 +71,20 @@ void CreateHttpClient() {
         FreeHttpClient();
     // A new main window receives what its downloads hand over.
     StartMainQueue();
-    RunningDownloads = 0;
     HttpClient = std::make_unique<THttpClient>();
     HttpClient->ConnectionTimeout = 7000;
     HttpClient->ResponseTimeout = 7000;
     HttpClient->OnRequestError = [](const QString& AUrl, const QString& AError) {
-        if (MainForm && IsChosenLayer(SphereKindOfUrl(AUrl)))
+        // Shown at once while its layer is the one chosen; the failure's completion, which
+        // follows, carries the text as well.
+        if (MainForm && LayerState.TakesTheGlobe(SphereKindOfUrl(AUrl)))
             MainForm->NetHTTPClient1RequestError(MainForm, AError);
     };
 }
 
 void StopDownloads() {
     StopMainQueue();
+    LayerState.DropDownloads();
     if (HttpClient)
         HttpClient->Shutdown();
     TTask::CancelAll();
@@ -117,7 +107,10 @@ QString SphereUrl(int Kind) {
 
 void load_from_internet(int pic_type) {
     ClearStatus();
-    ++RunningDownloads;
+    // A second transfer of the same map would only hold a download thread; the running
+    // one serves this choice too.
+    if (!LayerState.StartDownload(pic_type))
+        return;
     MainForm->AniIndicator1->setEnabled(true);
     MainForm->AniIndicator1->setVisible(true);
     TTask::Run([pic_type] { FetchSphereTask(pic_type); });
@@ -130,7 +123,7 @@ void FetchSphereTask(int pic_type) {
     try {
         const QString Url = SphereUrl(frame->pic_type);
         frame->ms = std::make_unique<QByteArray>();
-        frame->get_ok = DownloadImage(Url, *frame->ms);
+        frame->get_ok = DownloadImage(Url, *frame->ms, frame->RequestError);
         const TTask* task = TTask::CurrentTask();
         if (!task || task->Status() != TTaskStatus::Canceled)
             QueueMain([frame] { ApplyDownloadedImage(*frame); });
@@ -140,16 +133,16 @@ void FetchSphereTask(int pic_type) {
     }
 }
 
-bool DownloadImage(const QString& Url, QByteArray& Stream) {
+bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error) {
     if (!HttpClient)
         throw EPlatformError(QStringLiteral("No HTTP client"));
-    const std::optional<THttpResponse> Response = HttpClient->Get(Url, Stream);
+    // Without a response the client has reported the error through OnRequestError too.
+    const std::optional<THttpResponse> Response = HttpClient->Get(Url, Stream, &Error);
     if (!Response)
-        return false; // the client has reported the error through OnRequestError
+        return false;
     if (Response->StatusCode != 200) {
-        const QString code = QString::number(Response->StatusCode);
-        // Queued before the completion, so it runs first.
-        QueueMain([Url, code] { ShowRequestError(Url, code); });
+        // Shown by the completion, which comes next, over the layer's cached map if any.
+        Error = QString::number(Response->StatusCode);
         return false;
     }
     return true;
@@ -157,7 +150,6 @@ bool DownloadImage(const QString& Url, QByteArray& Stream) {
 
 void DownloadFailedProc(TDownloadFrame& Frame) {
     Frame.ms.reset();
-    DownloadEnded();
-    if (IsChosenLayer(Frame.pic_type))
+    if (DownloadEnded(Frame.pic_type))
         ShowDownloadFailure(Frame.pic_type, ErrorMessage(Frame.CapturedException));
 }

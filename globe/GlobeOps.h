@@ -2,6 +2,7 @@
 // The layer engine: plain procedures working on the shared globals of
 // GlobeTypes and, through MainForm, on the main window's components.
 #include "globe/GlobeTypes.h"
+#include "globe/LayerState.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,6 +18,8 @@ int LoadLastSphere();
 void SaveLastSphere(int Kind);
 void LoadUnitSettings();
 void SaveUnitSettings();
+// The status text when the settings could not be written.
+extern const QString CannotSaveSettingsMessage;
 
 // Status line.
 // The local date and time used by the status stamp and the cache's age test;
@@ -56,6 +59,8 @@ struct TDownloadFrame {
     std::unique_ptr<TBitmap> ExtractBitmap;
     std::unique_ptr<TBitmap> OrigBitmap;
     bool get_ok = false;
+    // Why a request got no answer, or its status when not 200: the text the failure shows.
+    QString RequestError;
     std::unique_ptr<QByteArray> ms;
     QRect ExtractRect;
     int pic_type = 0;
@@ -70,16 +75,15 @@ void StopDownloads();
 QString SphereUrl(int Kind);
 void load_from_internet(int pic_type);
 void FetchSphereTask(int pic_type);
-bool DownloadImage(const QString& Url, QByteArray& Stream);
+// Error receives the failure's text when the result is false.
+bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error);
 void DownloadFailedProc(TDownloadFrame& Frame);
 void ApplyDownloadedImage(TDownloadFrame& Frame);
-// Each completion ends one download; the activity indicator goes off (Enabled, then
-// Visible) when the last download still running has ended.
-void DownloadEnded();
-// Whether a download of Kind may change the window: Kind is still the layer chosen last.
-bool IsChosenLayer(int Kind);
+// Each completion ends its layer's download; the activity indicator goes off (Enabled,
+// then Visible) when no download runs any more. Whether the result takes the globe.
+bool DownloadEnded(int Kind);
 // After a failed download of the chosen layer: its cached map, fresh or stale, if it has
-// one, and Error on the status line.
+// one (else the choice falls back on the layer on view), and Error on the status line.
 void ShowDownloadFailure(int Kind, const QString& Error);
 // The status text after the cut was shown but its cache file could not be written.
 extern const QString CannotSaveMessage;

@@ -2,8 +2,6 @@
 
 #include "platform/Bitmap.h"
 
-TSphereKind CurrentSphere = 0;
-TSphereKind ChosenSphere = 0;
 TUnitSettings UnitSettings;
 QString AppDataPath;
 bool FirstActivate = true;

@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the main window and the layer engine. Touched on the main
-// thread only.
+// thread only. The layers chosen, on view and being downloaded have an owner of
+// their own (globe/LayerState.h).
 #include <QString>
 #include <memory>
 #include <vector>
@@ -19,11 +20,6 @@ struct TUnitSettings {
     bool UnitsChanged = false;
 };
 
-// The layer whose map is on the globe: the title, the legend and what is saved follow it.
-extern TSphereKind CurrentSphere;
-// The layer the user chose last (a layer button, or the remembered layer restored). A
-// download decides what the window shows only while its layer is still this one.
-extern TSphereKind ChosenSphere;
 extern TUnitSettings UnitSettings;
 extern QString AppDataPath;
 extern bool FirstActivate;

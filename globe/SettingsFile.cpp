@@ -17,10 +17,15 @@ QString SettingsFileName() {
 
 } // namespace
 
+const QString CannotSaveSettingsMessage = QStringLiteral("Cannot Save Settings");
+
 int LoadLastSphere() {
     // A missing file reads as empty, so it gives the default without a file being made.
     const TIniFile ini(SettingsFileName());
-    return ini.ReadInteger(Section, QStringLiteral("LastSphere"), 0);
+    const int kind = ini.ReadInteger(Section, QStringLiteral("LastSphere"), 0);
+    // A value that names no layer (a hand-edited file) counts as missing: the default
+    // layer is restored and saved, rather than an empty globe.
+    return kind >= 0 && kind <= 5 ? kind : 0;
 }
 
 void SaveLastSphere(int Kind) {

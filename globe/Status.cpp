@@ -54,9 +54,10 @@ QString StatusStamp(const QDateTime& Now, const QLocale& Locale) {
 }
 
 QString SphereTitle() {
-    if (CurrentSphere < 0 || CurrentSphere > 5)
+    const int kind = GetCurrentSphere();
+    if (kind < 0 || kind > 5)
         return QString();
-    return QString::fromLatin1(SphereTitles[CurrentSphere]);
+    return QString::fromLatin1(SphereTitles[kind]);
 }
 
 void SetStatus(const QString& Text) {

@@ -61,8 +61,9 @@ public:
     // Set where nothing but a view reads the pixels once it has them: a view
     // that has uploaded them may then take them over (HandOver).
     bool ViewMayHold = false;
-    // Lets go of the pixels, which a view holds: restore gives them back, on the
-    // thread of the first use that reads them. Size and changes stay as they are.
+    // Lets go of the pixels, which a view holds: restore gives them back at the first
+    // read, through the view's GL context, so only the main thread may read them then.
+    // Size and changes stay as they are.
     void HandOver(std::function<QImage()> restore);
     // Whether a view holds the pixels instead of this bitmap.
     bool HandedOver() const { return FHeldSize.isValid(); }

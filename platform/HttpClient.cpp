@@ -92,7 +92,8 @@ bool THttpClient::IsShutDown() const {
     return FShared->Stopping.load();
 }
 
-std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Body) {
+std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Body,
+                                              QString* Error) {
     const QUrl parsed(Url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
         throw EPlatformError(QStringLiteral("Invalid URL"));
@@ -114,7 +115,10 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
 
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy) {
-        ReportError(Url, QStringLiteral("Cannot start the request"));
+        const QString text = QStringLiteral("Cannot start the request");
+        if (Error)
+            *Error = text;
+        ReportError(Url, text);
         return std::nullopt;
     }
     CURL* h = easy.get();
@@ -176,6 +180,8 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
             text = QString::fromUtf8(errorText);
         else
             text = QString::fromUtf8(curl_easy_strerror(result));
+        if (Error)
+            *Error = text;
         ReportError(Url, text);
         return std::nullopt;
     }

@@ -46,10 +46,11 @@ public:
 
     // GET Url over HTTPS, appending the body to Body. No response after a transport failure
     // (no connection, TLS failure, a time-out, too many redirects, an oversized body, a
-    // shut-down client); otherwise the response, whatever its status. Throws EPlatformError
-    // for a URL that is not a valid https address: that is the caller's fault, not the
-    // network's.
-    std::optional<THttpResponse> Get(const QString& Url, QByteArray& Body);
+    // shut-down client), with the text reported through OnRequestError in Error when given;
+    // otherwise the response, whatever its status. Throws EPlatformError for a URL that is
+    // not a valid https address: that is the caller's fault, not the network's.
+    std::optional<THttpResponse> Get(const QString& Url, QByteArray& Body,
+                                     QString* Error = nullptr);
 
     // Aborts running transfers and wakes requests waiting for OnRequestError to be delivered,
     // so a main thread that then waits for the requesting threads cannot deadlock. Later

@@ -12,8 +12,7 @@
 #include <QThread>
 
 void ResetGlobals() {
-    CurrentSphere = 0;
-    ChosenSphere = 0;
+    LayerState = TLayerState();
     UnitSettings = TUnitSettings();
     AppDataPath.clear();
     FirstActivate = true;
@@ -87,4 +86,15 @@ void AppFixture::Pump(int ms) {
 QImage AppFixture::Grab() {
     Pump(30);
     return MainForm->grab().toImage();
+}
+
+int AppFixture::GlobePixelsColoured(const QImage& shot) {
+    const QWidget* vp = MainForm->Viewport3D1;
+    const QPoint centre = vp->mapTo(MainForm, QPoint(vp->width() / 2, vp->height() / 2));
+    int coloured = 0;
+    for (int dx = -40; dx <= 40; dx += 10)
+        for (int dy = -40; dy <= 40; dy += 10)
+            if (qGray(shot.pixel(centre + QPoint(dx, dy))) > 20)
+                ++coloured;
+    return coloured;
 }

@@ -3,6 +3,7 @@
 // folder, and tears them down again after each test.
 #include "app/MainUnit.h"
 #include "globe/GlobeTypes.h"
+#include "globe/LayerState.h"
 
 #include <QImage>
 #include <QString>
@@ -28,6 +29,9 @@ protected:
     static void Pump(int ms = 50);
     // The main window's picture as the user sees it.
     QImage Grab();
+    // Of 81 points of a grid 80 pixels wide around the viewport's centre in shot (a Grab),
+    // how many are coloured rather than black: a textured globe colours nearly all.
+    static int GlobePixelsColoured(const QImage& shot);
 
     QString Home() const { return FHome.path() + QLatin1Char('/'); }
 

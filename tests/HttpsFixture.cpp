@@ -132,6 +132,17 @@ void THttpsFixture::ClearRoutes() {
     WriteRoutes();
 }
 
+int THttpsFixture::Requests(const QString& path) const {
+    QFile log(Dir() + QStringLiteral("/requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().split('\n').count(path.toUtf8()));
+}
+
+void THttpsFixture::ClearRequests() {
+    QFile::remove(Dir() + QStringLiteral("/requests.log"));
+}
+
 void THttpsFixture::WriteRoutes() {
     QJsonObject routes;
     for (const auto& route : FRoutes)

@@ -36,6 +36,9 @@ public:
     // Answers requests for path with mode from now on (see the server's modes).
     void SetRoute(const QString& path, const QString& mode);
     void ClearRoutes();
+    // How many requests for path have come in since the last ClearRequests, answered or not.
+    int Requests(const QString& path) const;
+    void ClearRequests();
 
     // Image host, loopback resolution and the fixture's CA.
     void Configure(THttpClient& client) const;

@@ -3,6 +3,7 @@
 // drawer, and every window carries the icon. There is no window manager under
 // Xvfb, so these check what the program tells the X server, read back by a
 // client of its own as xprop would.
+#include "globe/GlobeOps.h"
 #include "tests/AppFixture.h"
 #include "tests/WindowTesting.h"
 #include "tests/XProperties.h"
@@ -209,7 +210,7 @@ TEST_F(KeyboardFocus, TabReachesTheButtonsInMenuOrderAndKeysPressThem) {
     int clicks = 0;
     const Row rows[] = {
         {"Day/Night by Space", MainForm->DayNightButton, Qt::Key_Space,
-         [] { return CurrentSphere == 5; }},
+         [] { return GetCurrentSphere() == 5; }},
         {"Settings by Enter", MainForm->SettingsButton, Qt::Key_Return,
          [] { return SettingsForm->isVisible(); }},
         {"Help by the keypad's Enter", MainForm->HelpButton, Qt::Key_Enter,

@@ -74,6 +74,7 @@ protected:
         AppFixture::SetUp();
         ASSERT_TRUE(Server && Server->Port() > 0);
         Server->ClearRoutes();
+        Server->ClearRequests();
         CreateForms();
         ASSERT_TRUE(HttpClient);
         Server->Configure(*HttpClient);
@@ -95,6 +96,20 @@ protected:
         return PumpUntil([this] { return !IndicatorOn(); }, timeoutMs);
     }
     QImage Texture() const { return MainForm->ClimateMaterial.Texture.Image(); }
+
+    // The application events come from the test alone, not from the focus moving between
+    // the windows of the tests that share the display.
+    static void TakeOverApplicationEvents() {
+        if (AppEventService)
+            AppEventService->SetApplicationEventHandler(nullptr);
+    }
+    // Starts the program afresh in the same home folder.
+    void NextStart() {
+        TearDown();
+        FFormsCreated = false;
+        SetUp();
+        TakeOverApplicationEvents();
+    }
 
     // The window as closing it leaves it, before the fixture's own tear-down.
     void DestroyFormsNow() {
@@ -156,7 +171,7 @@ TEST_F(Download, AnsweredImagesAreCutShownAndCached) {
         EXPECT_TRUE(Texture() == expected) << "texture is not the map rectangle";
         EXPECT_FALSE(MainForm->EarthSphere->Visible());
         EXPECT_TRUE(MainForm->ClimateSphere->Visible());
-        EXPECT_EQ(CurrentSphere, row.kind);
+        EXPECT_EQ(GetCurrentSphere(), row.kind);
         EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QString::fromLatin1(row.title) +
                                                              QStringLiteral("\r\n")))
             << MainForm->StatusLabel->text().toStdString();
@@ -219,7 +234,7 @@ TEST_F(Download, FailuresShowTheirMessageOverTheLayersCachedMapIfAny) {
             const QByteArray oldBytes = FileBytes(SphereImagePath(1));
             HttpClient->ImageHost = fixtureHost;
             Click(2);
-            ASSERT_EQ(CurrentSphere, 2);
+            ASSERT_EQ(GetCurrentSphere(), 2);
             HttpClient->ImageHost = row.host.isEmpty() ? fixtureHost : row.host;
             Route(1, row.mode);
 
@@ -236,7 +251,7 @@ TEST_F(Download, FailuresShowTheirMessageOverTheLayersCachedMapIfAny) {
                 EXPECT_EQ(QFileInfo(SphereImagePath(1)).lastModified(), stale);
             }
             const int onGlobe = cached ? 1 : 2;
-            EXPECT_EQ(CurrentSphere, onGlobe);
+            EXPECT_EQ(GetCurrentSphere(), onGlobe);
             EXPECT_TRUE(MainForm->ClimateSphere->Visible());
             EXPECT_EQ(Texture().pixelColor(500, 300),
                       cached ? QColor(old.pixelColor(0, 0)) : QColor(Qt::darkCyan));
@@ -256,8 +271,9 @@ TEST_F(Download, FailuresShowTheirMessageOverTheLayersCachedMapIfAny) {
 }
 
 // A download of a layer chosen before another one only refreshes its cache file: the globe,
-// title, legend and CurrentSphere belong to the layer chosen last. Of two downloads of one
-// layer the later completion wins. The indicator stays on until the last download ends.
+// title, legend and the layer on view belong to the layer chosen last. A layer chosen again
+// while its download runs waits for that download. The indicator stays on until the last
+// download ends.
 TEST_F(Download, OnlyTheLayerChosenLastTakesTheGlobe) {
     const QImage sampleCut = ExpectedCut(QImage(SamplePng));
     const QImage swappedCut = ExpectedCut(QImage(Server->Dir() + "/swapped.png"));
@@ -277,11 +293,9 @@ TEST_F(Download, OnlyTheLayerChosenLastTakesTheGlobe) {
              Click(1);
          },
          1, 1, swappedCut},
-        {"day/night", slowSample,
-         [] { MainForm->DayNightButtonClick(MainForm->DayNightButton); }, -1, 5, QImage()},
-        // Whichever request comes first gets the slow answer: its completion comes later.
-        {"the same layer again", "seq:" + slowSample + "|file:swapped.png", [this] { Click(0); },
-         0, 0, sampleCut},
+        {"day/night", slowSample, [] { MainForm->DayNightButtonClick(MainForm->DayNightButton); },
+         -1, 5, QImage()},
+        {"the same layer again", slowSample, [this] { Click(0); }, -1, 0, sampleCut},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -297,11 +311,11 @@ TEST_F(Download, OnlyTheLayerChosenLastTakesTheGlobe) {
             const QString fastFile = SphereImagePath(row.fastKind);
             ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(fastFile); }, 10000));
             EXPECT_TRUE(IndicatorOn()) << "temperature still downloads";
-            EXPECT_EQ(CurrentSphere, row.fastKind);
+            EXPECT_EQ(GetCurrentSphere(), row.fastKind);
         }
         ASSERT_TRUE(WaitForCompletion());
         EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == sampleCut) << "temperature not cached";
-        EXPECT_EQ(CurrentSphere, row.shown);
+        EXPECT_EQ(GetCurrentSphere(), row.shown);
         EXPECT_EQ(MainForm->ClimateSphere->Visible(), row.shown != 5);
         EXPECT_EQ(MainForm->EarthSphere->Visible(), row.shown == 5);
         if (row.texture.isNull()) {
@@ -345,7 +359,7 @@ TEST_F(Download, FailureOfAnOlderDownloadChangesNothingOnScreen) {
         const quint64 texture = MainForm->ClimateMaterial.Texture.Revision();
         ASSERT_TRUE(WaitForCompletion());
         EXPECT_EQ(MainForm->StatusLabel->text(), status);
-        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_EQ(GetCurrentSphere(), 5);
         EXPECT_TRUE(MainForm->NightSphere->Visible());
         EXPECT_TRUE(MainForm->EarthSphere->Visible());
         EXPECT_FALSE(MainForm->ClimateSphere->Visible());
@@ -367,11 +381,11 @@ TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
     Click(0);
     EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
     EXPECT_TRUE(IndicatorOn());
-    EXPECT_EQ(CurrentSphere, 5);
+    EXPECT_EQ(GetCurrentSphere(), 5);
     EXPECT_TRUE(MainForm->EarthSphere->Visible());
     EXPECT_FALSE(MainForm->ClimateSphere->Visible());
     ASSERT_TRUE(WaitForCompletion());
-    EXPECT_EQ(CurrentSphere, 0);
+    EXPECT_EQ(GetCurrentSphere(), 0);
     EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
     EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == ExpectedCut(QImage(SamplePng)));
 }
@@ -383,12 +397,185 @@ TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
     Click(3);
     ASSERT_TRUE(WaitForCompletion());
     EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveMessage);
-    EXPECT_EQ(CurrentSphere, 3);
+    EXPECT_EQ(GetCurrentSphere(), 3);
     EXPECT_TRUE(MainForm->ClimateSphere->Visible());
     EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
     EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
     EXPECT_TRUE(QFileInfo(SphereImagePath(3)).isDir());
     EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files), QStringList());
+}
+
+// Leaving the program for another one and coming back keeps the layer the user chose and
+// the windows open over the globe; only a file edited meanwhile restores its own layer.
+TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
+    TakeOverApplicationEvents();
+    const QImage sampleCut = ExpectedCut(QImage(SamplePng));
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-4 * 3600);
+    struct Row {
+        const char* name;
+        std::function<void()> before;    // with temperature's fresh map on the globe
+        int saved;                       // what entering the background stores
+        std::function<void()> meanwhile; // while the program is in the background
+        bool helpStays;
+        int requests; // of the layer shown at the end, until it is on the globe
+        int shown;
+        QColor centre; // of the texture at the end; invalid: the sample's cut
+    };
+    const Row rows[] = {
+        {"rain chosen, its download running",
+         [this] {
+             Route(1, QStringLiteral("slow:1500:sample.png"));
+             Click(1);
+         },
+         1, [] {}, true, 1, 1, QColor()},
+        {"temperature's fresh map on the globe", [] {}, 0, [] {}, true, 0, 0, QColor(Qt::red)},
+        {"temperature's map gone stale: fetched again",
+         [this, stale] {
+             Route(0, QStringLiteral("file:sample.png"));
+             ASSERT_TRUE(SetLastWriteTime(SphereImagePath(0), stale));
+         },
+         0, [] {}, true, 1, 0, QColor()},
+        {"the file edited meanwhile: its layer restored", [] {}, 0,
+         [] {
+             ASSERT_TRUE(WriteLayerPng(SphereImagePath(2), Qt::darkCyan));
+             SaveLastSphere(2);
+         },
+         false, 0, 2, QColor(Qt::darkCyan)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Server->ClearRequests();
+        QFile::remove(SphereImagePath(1));
+        QFile::remove(SphereImagePath(2));
+        ASSERT_TRUE(WriteLayerPng(SphereImagePath(0), Qt::red));
+        Click(0);
+        ASSERT_EQ(GetCurrentSphere(), 0);
+        row.before();
+        HelpForm->ShowModal(HelpModalResultProc);
+
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_EQ(LoadLastSphere(), row.saved);
+        row.meanwhile();
+        // Coming back: the program becomes active, and so does its main window.
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        MainForm->FormActivate(MainForm);
+        EXPECT_EQ(HelpForm->isVisible(), row.helpStays);
+
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(GetCurrentSphere(), row.shown);
+        EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+        if (row.centre.isValid()) {
+            EXPECT_EQ(Texture().pixelColor(500, 300), row.centre);
+        } else {
+            EXPECT_TRUE(Texture() == sampleCut);
+        }
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"))
+            << MainForm->StatusLabel->text().toStdString();
+        EXPECT_EQ(Server->Requests(LayerPath(row.shown)), row.requests);
+        TCloseAction action = TCloseAction::caHide;
+        MainForm->FormClose(MainForm, action);
+        EXPECT_EQ(LoadLastSphere(), row.shown);
+        HelpForm->Close();
+    }
+}
+
+// One transfer a layer: clicks on a layer whose download stalls wait for that download, and
+// leave the download threads free, so another layer's map arrives at once.
+TEST_F(Download, ClicksOnAStalledLayerStartOneTransferAndHoldNoOtherBack) {
+    HttpClient->ResponseTimeout = 60000;
+    Route(3, QStringLiteral("hang"));
+    Route(2, QStringLiteral("file:sample.png"));
+    for (int click = 0; click < 8; ++click)
+        Click(3);
+    Click(2);
+    ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(2)); }, 15000))
+        << "wind waited for pressure's transfers";
+    EXPECT_EQ(GetCurrentSphere(), 2);
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_TRUE(IndicatorOn()) << "pressure still downloads";
+    ASSERT_TRUE(PumpUntil([this] { return Server->Requests(LayerPath(3)) > 0; }, 5000));
+    Pump(200);
+    EXPECT_EQ(Server->Requests(LayerPath(3)), 1);
+}
+
+// At start-up the first activation and the program becoming active both restore the
+// remembered layer, in either order: its map is fetched once.
+TEST_F(Download, TheRememberedLayerIsFetchedOnceAtStartUp) {
+    struct Row {
+        const char* name;
+        bool activationFirst;
+    };
+    const Row rows[] = {{"activation first", true}, {"becoming active first", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NextStart();
+        QFile::remove(SphereImagePath(1));
+        SaveLastSphere(1);
+        Route(1, QStringLiteral("slow:300:sample.png"));
+        if (row.activationFirst)
+            MainForm->FormActivate(MainForm);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        if (!row.activationFirst)
+            MainForm->FormActivate(MainForm);
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(GetCurrentSphere(), 1);
+        EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+        EXPECT_EQ(Server->Requests(LayerPath(1)), 1);
+    }
+}
+
+// The first start, nothing cached: while no map has come the globe shows the Earth under the
+// remembered layer's title, also for good when the map cannot be had; the first map that
+// arrives takes its place.
+TEST_F(Download, FirstStartWithoutAMapShowsTheEarth) {
+    TakeOverApplicationEvents();
+    Route(0, QStringLiteral("status:503"));
+    ShowMainForm();
+    MainForm->FormActivate(MainForm);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("503"));
+    MainForm->FormActivate(MainForm);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
+    EXPECT_FALSE(MainForm->RectangleTemps->isHidden());
+    EXPECT_TRUE(MainForm->EarthSphere->Visible());
+    EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+    const QImage shot = Grab();
+    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-first-start-no-map.png")));
+    EXPECT_GT(GlobePixelsColoured(shot), 60) << "a black disc in place of the Earth";
+
+    Route(0, QStringLiteral("file:small.png"));
+    Click(0);
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_FALSE(MainForm->EarthSphere->Visible());
+    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(Server->Dir() + "/small.png")));
+}
+
+// An error that a request reports while its layer is not chosen stays off the status line;
+// should the layer be chosen again before the request's completion, the completion shows
+// that error, which it carries, and not whatever the status line holds then.
+TEST_F(Download, AnErrorHeldBackIsShownWhenItsLayerIsChosenAgainBeforeItsCompletion) {
+    QString reported;
+    const auto deliver = HttpClient->OnRequestError;
+    HttpClient->OnRequestError = [&](const QString& AUrl, const QString& AError) {
+        deliver(AUrl, AError);
+        if (!reported.isEmpty())
+            return;
+        reported = AError;
+        // The user chooses the layer again between the error and the completion.
+        Click(4);
+    };
+    // Should a second transfer start, it brings a map: no error to show at all.
+    Route(4, QStringLiteral("seq:close|slow:1000:sample.png"));
+    Click(4);
+    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    ASSERT_TRUE(WaitForCompletion());
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(MainForm->StatusLabel->text(), reported);
+    EXPECT_EQ(GetCurrentSphere(), 5);
+    EXPECT_TRUE(MainForm->EarthSphere->Visible());
+    EXPECT_EQ(Server->Requests(LayerPath(4)), 1);
 }
 
 // Closing the window with a transfer running, another one waiting for the main thread and

@@ -115,7 +115,7 @@ TEST_F(LayerCache, FreshFileGoesOnTheSphereUnchanged) {
         EXPECT_EQ(texture.Image().pixelColor(r.width - 1, r.height - 1), QColor(Qt::green));
         EXPECT_TRUE(MainForm->ClimateSphere->Visible());
         EXPECT_FALSE(MainForm->EarthSphere->Visible());
-        EXPECT_EQ(CurrentSphere, r.kind);
+        EXPECT_EQ(GetCurrentSphere(), r.kind);
         EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"));
         EXPECT_TRUE(QFileInfo::exists(SphereImagePath(r.kind)));
     }
@@ -184,7 +184,7 @@ TEST_F(LayerCache, DamagedFileIsDeletedAndTheGlobeKeepsItsView) {
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_EQ(MainForm->ClimateMaterial.Texture.Width(), 8);
         EXPECT_EQ(MainForm->ClimateMaterial.Texture.Image().pixelColor(1, 1), QColor(Qt::magenta));
-        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_EQ(GetCurrentSphere(), 5);
         EXPECT_FALSE(MainForm->ClimateSphere->Visible());
         EXPECT_TRUE(MainForm->NightSphere->Visible());
         EXPECT_TRUE(MainForm->EarthSphere->Visible());
@@ -210,7 +210,7 @@ TEST_F(LayerCache, NoFileOrNoImageKindLeavesEverythingButTheStatus) {
         LoadCachedSphere(r.kind);
         EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Cannot Open File"));
         EXPECT_EQ(MainForm->ClimateMaterial.Texture.Revision(), revision);
-        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_EQ(GetCurrentSphere(), 5);
         EXPECT_TRUE(MainForm->EarthSphere->Visible());
         EXPECT_FALSE(MainForm->ClimateSphere->Visible());
     }

@@ -33,19 +33,33 @@ TEST_F(LayerCommands, ShowSphereVisibilityTable) {
     struct Row {
         const char* name;
         int kind;
+        bool map; // the climate sphere has had a map put on it
         bool earth, night, climate;
         int currentAfter;
     };
     const Row rows[] = {
-        {"temperature", 0, false, false, true, 0},   {"rain", 1, false, false, true, 1},
-        {"pressure", 3, false, false, true, 3},      {"anomaly", 4, false, false, true, 4},
-        {"day/night", 5, true, true, false, 5},      {"above range", 7, false, false, false, 2},
-        {"below range", -1, false, false, false, 2},
+        {"temperature", 0, true, false, false, true, 0},
+        {"rain", 1, true, false, false, true, 1},
+        {"pressure", 3, true, false, false, true, 3},
+        {"anomaly", 4, true, false, false, true, 4},
+        // No black disc before the first map: the Earth stands in, under the layer's title.
+        {"temperature, no map yet", 0, false, true, false, false, 0},
+        {"anomaly, no map yet", 4, false, true, false, false, 4},
+        {"day/night", 5, true, true, true, false, 5},
+        {"day/night, no map yet", 5, false, true, true, false, 5},
+        {"above range", 7, true, false, false, false, 2},
+        {"below range", -1, false, false, false, false, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        CurrentSphere = 2;
+        LayerState.Restore(2);
         FirstActivate = true;
+        TBitmap& climate = MainForm->ClimateMaterial.Texture;
+        if (r.map)
+            climate.SetSize(8, 4);
+        else
+            climate.Assign(QImage());
+        ASSERT_EQ(climate.IsEmpty(), !r.map);
         MainForm->StatusLabel->setText(QStringLiteral("old"));
         MainForm->EarthSphere->RotationAngle.SetY(123.5f);
         MainForm->ClimateSphere->RotationAngle.SetY(10);
@@ -53,7 +67,6 @@ TEST_F(LayerCommands, ShowSphereVisibilityTable) {
         EXPECT_EQ(MainForm->EarthSphere->Visible(), r.earth);
         EXPECT_EQ(MainForm->NightSphere->Visible(), r.night);
         EXPECT_EQ(MainForm->ClimateSphere->Visible(), r.climate);
-        EXPECT_EQ(CurrentSphere, r.currentAfter);
         EXPECT_EQ(GetCurrentSphere(), r.currentAfter);
         EXPECT_FALSE(FirstActivate);
         EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"));
@@ -105,9 +118,9 @@ TEST_F(LayerCommands, ImageButtonUsesFreshCacheOrHandsOverToDownload) {
 
         MainForm->TempsButtonClick(r.button);
 
-        EXPECT_EQ(ChosenSphere, kind);
-        // CurrentSphere names the map on the globe: the download's map is not there yet.
-        EXPECT_EQ(CurrentSphere, r.fromCache ? kind : 5);
+        EXPECT_EQ(LayerState.ChosenSphere(), kind);
+        // The layer on view names the map on the globe: the download's map is not there yet.
+        EXPECT_EQ(GetCurrentSphere(), r.fromCache ? kind : 5);
         EXPECT_FALSE(HelpForm->isVisible());
         EXPECT_FALSE(HelpForm->IsModal());
         EXPECT_FALSE(SettingsForm->isVisible());
@@ -134,7 +147,7 @@ TEST_F(LayerCommands, DayNightShowsAtOnceAndLeavesWindowsAlone) {
     ShowWithOpenDrawer();
     SettingsForm->ShowModal(SettingsModalResultProc);
     MainForm->DayNightButtonClick(MainForm->DayNightButton);
-    EXPECT_EQ(CurrentSphere, 5);
+    EXPECT_EQ(GetCurrentSphere(), 5);
     EXPECT_TRUE(MainForm->EarthSphere->Visible());
     EXPECT_TRUE(MainForm->NightSphere->Visible());
     EXPECT_FALSE(MainForm->ClimateSphere->Visible());

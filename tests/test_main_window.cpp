@@ -1,4 +1,5 @@
 // The main window's design, its lifecycle handlers and the globe on screen.
+#include "globe/GlobeOps.h"
 #include "tests/AppFixture.h"
 
 #include "platform/Scene3D.h"
@@ -138,7 +139,7 @@ TEST_F(MainWindow, DrawerOpensOnTheButtonAndClosesAgain) {
 TEST_F(MainWindow, ClosingSavesAndQuitsWithoutDestroyingFirst) {
     CreateForms();
     ShowMainForm();
-    CurrentSphere = 3;
+    LayerState.Restore(3);
     const QPointer<TMainForm> window = MainForm;
     bool closed = false;
     QTimer::singleShot(0, MainForm, [&closed] { closed = MainForm->close(); });
@@ -168,15 +169,9 @@ TEST_F(MainWindow, ScreenshotShowsTheGlobeUnderTheToolbar) {
 
     const QWidget* vp = MainForm->Viewport3D1;
     const QPoint origin = vp->mapTo(MainForm, QPoint(0, 0));
-    const int cx = origin.x() + vp->width() / 2;
     const int cy = origin.y() + (vp->height()) / 2;
     // The globe: coloured, not black, around the centre of the viewport.
-    int coloured = 0;
-    for (int dx = -40; dx <= 40; dx += 10)
-        for (int dy = -40; dy <= 40; dy += 10)
-            if (qGray(shot.pixel(cx + dx, cy + dy)) > 20)
-                ++coloured;
-    EXPECT_GT(coloured, 60);
+    EXPECT_GT(GlobePixelsColoured(shot), 60);
     // Black space beside the globe, inside the viewport.
     EXPECT_LT(qGray(shot.pixel(origin.x() + 5, origin.y() + 5)), 10);
     EXPECT_LT(qGray(shot.pixel(origin.x() + vp->width() - 5, cy)), 10);

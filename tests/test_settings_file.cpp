@@ -1,6 +1,7 @@
 #include "globe/GlobeOps.h"
 #include "tests/AppFixture.h"
 #include "tests/FilePermissions.h"
+#include "tests/LayerFiles.h"
 #include "windows/SettingsUnit.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ protected:
     // What closing the main window (or entering the background) stores.
     static void SaveAll() {
         SaveUnitSettings();
-        SaveLastSphere(CurrentSphere);
+        SaveLastSphere(LayerState.SphereToSave());
     }
 };
 
@@ -62,7 +63,7 @@ TEST_F(SettingsFile, FirstCloseWithFahrenheitWritesTheExampleFile) {
 
 TEST_F(SettingsFile, CloseWithoutUnitChangesWritesTheLayerAlone) {
     CreateForms();
-    CurrentSphere = 3;
+    LayerState.Restore(3);
     TCloseAction action = TCloseAction::caHide;
     MainForm->FormClose(MainForm, action);
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=3\n\n");
@@ -89,16 +90,20 @@ TEST_F(SettingsFile, StoredValuesAsRead) {
         QByteArray text;
         int lastSphere;
     };
+    // A number that names no layer counts as missing: the default layer.
     const std::vector<Row> rows = {
-        {"nine", "LastSphere=9", 9},
+        {"day/night", "LastSphere=5", 5},
+        {"six: no layer", "LastSphere=6", 0},
+        {"nine: no layer", "LastSphere=9", 0},
         {"empty", "LastSphere=", 0},
         {"word", "LastSphere=abc", 0},
         {"trailing letter", "LastSphere=1x", 0},
         {"beyond 32 bits", "LastSphere=2147483648", 0},
         {"hex 0x", "LastSphere=0x3", 3},
-        {"hex $", "LastSphere=$1F", 31},
-        {"negative hex", "LastSphere=-0x10", -16},
-        {"negative", "LastSphere=-1", -1},
+        {"hex $", "LastSphere=$4", 4},
+        {"plus sign", "LastSphere=+2", 2},
+        {"negative hex: no layer", "LastSphere=-0x10", 0},
+        {"negative: no layer", "LastSphere=-1", 0},
         {"key missing", "Other=4", 0},
     };
     for (const Row& row : rows) {
@@ -166,7 +171,7 @@ TEST_F(SettingsFile, SavesRewriteForeignFilesByTheLayout) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Put(row.before);
-        CurrentSphere = row.kind;
+        LayerState.Restore(row.kind);
         UnitSettings = TUnitSettings{false, row.mph, false, row.mph};
         SaveAll();
         EXPECT_EQ(Stored(), row.after);
@@ -194,12 +199,17 @@ protected:
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
         EXPECT_FALSE(FirstActivate);
     }
-    // A unit change, entering the background and closing.
+    // A unit change, entering the background and closing: each refused save is told, on the
+    // status line while the window stays, on standard error as it goes.
     void ChangeAndClose() {
         UnitSettings.UnitsChanged = true;
         SettingsForm->RadioMPH->setChecked(true);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
+        testing::internal::CaptureStderr();
         EXPECT_TRUE(MainForm->close());
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("Cannot Save Settings"), std::string::npos) << told;
         EXPECT_FALSE(MainForm->isVisible());
         // Nothing was saved, so the change is still pending, with the copied switch.
         EXPECT_TRUE(UnitSettings.UnitsChanged);
@@ -211,7 +221,7 @@ TEST_F(SettingsFailure, SettingsPathIsAFolder) {
     PutCachedTemperatureImage();
     ASSERT_TRUE(QDir(Home()).mkdir(QStringLiteral("Orbiview.ini")));
     Start();
-    EXPECT_EQ(CurrentSphere, 0);
+    EXPECT_EQ(GetCurrentSphere(), 0);
     ChangeAndClose();
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 }
@@ -226,22 +236,52 @@ TEST_F(SettingsFailure, ReadOnlyFolder) {
         TPermissionsBind bind;
         Start();
         EXPECT_TRUE(UnitSettings.Farenheit);
-        EXPECT_EQ(CurrentSphere, 5);
+        EXPECT_EQ(GetCurrentSphere(), 5);
         MainForm->TempsButtonClick(MainForm->ImageLayerButton(0)); // the fresh cached image
-        EXPECT_EQ(CurrentSphere, 0);
+        EXPECT_EQ(GetCurrentSphere(), 0);
         UnitSettings.UnitsChanged = true;
         SettingsForm->RadioFareheit->setChecked(true);
         SettingsForm->RadioMPH->setChecked(true);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
         EXPECT_FALSE(UnitSettings.UnitsChanged);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
-        EXPECT_EQ(CurrentSphere, 0);
+        EXPECT_EQ(GetCurrentSphere(), 0);
         EXPECT_TRUE(MainForm->close());
     }
     QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nFarenheit=1\nLastSphere=0\nMPH=1\nIPH=0\n\n");
     EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png")}));
+}
+
+// A refused save loses nothing: coming back to the program keeps the layer chosen (the file
+// did not change), and the choices are written by the next save that succeeds.
+TEST_F(SettingsFailure, RefusedSaveKeepsTheChoicesForTheNextSave) {
+    PutCachedTemperatureImage();
+    ASSERT_TRUE(WriteLayerPng(Home() + QStringLiteral("wind.png"), Qt::darkCyan));
+    Put(Mark + "[Orbiview]\nLastSphere=0\n\n");
+    QFile::setPermissions(IniPath(), QFile::ReadOwner);
+    QFile::setPermissions(Home(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        TPermissionsBind bind;
+        Start();
+        AppEventService->SetApplicationEventHandler(nullptr); // the test's events alone
+        MainForm->TempsButtonClick(MainForm->WindButton);
+        ASSERT_EQ(GetCurrentSphere(), 2);
+        UnitSettings.UnitsChanged = true;
+        SettingsForm->RadioMPH->setChecked(true);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        EXPECT_EQ(GetCurrentSphere(), 2);
+        EXPECT_EQ(LayerState.ChosenSphere(), 2);
+        EXPECT_TRUE(UnitSettings.UnitsChanged);
+    }
+    QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    EXPECT_FALSE(UnitSettings.UnitsChanged);
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=2\nFarenheit=0\nMPH=1\nIPH=0\n\n");
 }
 
 TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
@@ -252,7 +292,7 @@ TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
         TPermissionsBind bind;
         Start();
         EXPECT_FALSE(UnitSettings.Farenheit);
-        EXPECT_EQ(CurrentSphere, 0);
+        EXPECT_EQ(GetCurrentSphere(), 0);
         ChangeAndClose();
     }
     QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);

@@ -1,5 +1,6 @@
 // The settings window: unit choices into UnitSettings, its Back controls, and
 // the main window taking over again when a modal window closes.
+#include "globe/GlobeOps.h"
 #include "tests/AppFixture.h"
 #include "tests/WindowTesting.h"
 
@@ -210,7 +211,7 @@ TEST_F(ModalFocus, ClosingAModalWindowActivatesTheMainWindow) {
     ShowMainForm();
     MainForm->activateWindow();
     ASSERT_TRUE(WaitFor([] { return QApplication::activeWindow() == MainForm; }));
-    ASSERT_EQ(CurrentSphere, 0);
+    ASSERT_EQ(GetCurrentSphere(), 0);
     ASSERT_FALSE(TempsLabels.empty());
     // The scale's top: 50 degrees Celsius.
     EXPECT_EQ(TempsLabels.back()->text(), QStringLiteral("50"));

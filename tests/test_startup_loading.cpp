@@ -259,7 +259,7 @@ TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
         ASSERT_TRUE(row.meanwhile(TempsPath()));
         Activate();
         const TBitmap& climate = MainForm->ClimateMaterial.Texture;
-        EXPECT_EQ(CurrentSphere, 0);
+        EXPECT_EQ(GetCurrentSphere(), 0);
         if (row.expected.isValid()) {
             EXPECT_EQ(climate.Image(), Decoded(TempsPath()));
             EXPECT_EQ(climate.Image().pixelColor(5, 5), row.expected);
@@ -267,15 +267,39 @@ TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
             EXPECT_TRUE(climate.IsEmpty());
             EXPECT_FALSE(QFile::exists(TempsPath())) << "a damaged file is dropped";
             // ... and the layer fetched, which here has no network: the first start's view,
-            // the temperature title over an empty climate sphere, with the client's error.
+            // the temperature title over the Earth (there is no map), with the client's error.
             ASSERT_TRUE(PumpUntil([] { return !MainForm->AniIndicator1->isEnabled(); }, 15000));
             EXPECT_TRUE(MainForm->StatusLabel->text().contains(QLatin1String("Couldn't connect")))
                 << MainForm->StatusLabel->text().toStdString();
             EXPECT_TRUE(climate.IsEmpty());
-            EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+            EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+            EXPECT_TRUE(MainForm->EarthSphere->Visible());
             Activate();
             EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
         }
+        NextRow();
+    }
+}
+
+// A hand-edited settings file whose layer names none: the default layer is restored,
+// with its map, title and legend, and saved from then on.
+TEST_F(StartupLoading, RememberedValueOfNoLayerRestoresTheDefault) {
+    for (const int stored : {7, -1}) {
+        SCOPED_TRACE(stored);
+        Remember(stored);
+        ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
+        Start();
+        Activate();
+        EXPECT_EQ(GetCurrentSphere(), 0);
+        EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+        EXPECT_EQ(MainForm->ClimateMaterial.Texture.Image().pixelColor(5, 5), QColor(Qt::red));
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
+        EXPECT_FALSE(MainForm->RectangleTemps->isHidden());
+        TCloseAction action = TCloseAction::caHide;
+        MainForm->FormClose(MainForm, action);
+        QFile ini(Home() + QStringLiteral("Orbiview.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), QByteArray("\xEF\xBB\xBF[Orbiview]\nLastSphere=0\n\n"));
         NextRow();
     }
 }
@@ -284,7 +308,7 @@ TEST_F(StartupLoading, RememberedDayNightShowsTheEarth) {
     Remember(5);
     Start();
     Activate();
-    EXPECT_EQ(CurrentSphere, 5);
+    EXPECT_EQ(GetCurrentSphere(), 5);
     const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
     EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
 }
@@ -299,7 +323,7 @@ TEST_F(StartupLoading, EarthDecodesAheadOnceTheFirstLayerIsOnScreen) {
     Pump(300);
     EXPECT_FALSE(earth.Ready()) << "decoded before any layer was shown";
     Activate();
-    ASSERT_EQ(CurrentSphere, 0);
+    ASSERT_EQ(GetCurrentSphere(), 0);
     EXPECT_TRUE(BecomesReady(earth)) << "not decoded ahead after the layer was shown";
     EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
 }
