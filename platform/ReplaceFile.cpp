@@ -17,9 +17,12 @@
 
 namespace {
 
-[[noreturn]] void Fail(const QString& path, int error) {
-    throw EPlatformError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+[[noreturn]] void Fail(const QString& path, int error, bool damaged = false) {
+    QString message = QStringLiteral("Cannot create file \"%1\". %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    if (damaged)
+        message += QStringLiteral(" The file may be damaged.");
+    throw EPlatformError(message);
 }
 
 // All of data at offset; false (errno set) on a failed or short write, such as a full
@@ -100,17 +103,19 @@ void WriteInPlace(const QString& path, const QByteArray& target, const QByteArra
         ::close(fd);
         Fail(path, error);
     }
-    // Overwritten, not truncated first: the old bytes stay until the new ones are there.
-    if (!WriteAll(fd, data) || ::ftruncate(fd, off_t(data.size())) != 0 ||
-        (options.SyncToDisk && !Sync(fd))) {
+    // Overwritten, and cut to size only once the new bytes are on the disk: until then no
+    // space is freed, so the old bytes fit back where they stood even if another writer has
+    // filled the disk meanwhile. The second sync puts the new size on the disk too.
+    const bool sync = options.SyncToDisk;
+    if (!WriteAll(fd, data) || (sync && !Sync(fd)) || ::ftruncate(fd, off_t(data.size())) != 0 ||
+        (sync && !Sync(fd))) {
         const int error = errno;
-        // The old content fits where it stood, so putting it back needs no new space.
-        if (WriteAll(fd, old))
-            (void)::ftruncate(fd, off_t(old.size()));
-        if (options.SyncToDisk)
-            Sync(fd);
-        ::close(fd);
-        Fail(path, error);
+        // Before the cut the old bytes fit where they stood; after it that space may be gone,
+        // so every step of putting them back is checked.
+        const bool restored =
+            WriteAll(fd, old) && ::ftruncate(fd, off_t(old.size())) == 0 && (!sync || Sync(fd));
+        const bool closed = Close(fd);
+        Fail(path, error, !(restored && closed));
     }
     if (!Close(fd))
         Fail(path, errno);

@@ -8,7 +8,9 @@ struct TReplaceOptions {
     // one. Costs milliseconds: worth it for the settings, not for a cache image.
     bool SyncToDisk = false;
     // Where the folder refuses new files but the file itself is writable, the file is
-    // rewritten in place; a failure then puts the old bytes back.
+    // rewritten in place: the new bytes over the old, synced (with SyncToDisk) before the
+    // file is cut to their size. A failure puts the old bytes back; should that fail too,
+    // the message ends in "The file may be damaged."
     bool WriteInPlaceWhenNoTemporary = false;
 };
 

@@ -103,11 +103,11 @@ public:
         return error;
     }
 
-private:
-    // Writes one file until the file system has no byte left.
+    // Adds to the filler until the file system has no byte left, as another writer would;
+    // false when it never got there.
     bool Fill() {
         QFile filler(FRoot.filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        if (!filler.open(QIODevice::Append | QIODevice::Unbuffered))
             return false;
         const QByteArray block(4096, 'x');
         for (int i = 0; i < 1024; ++i) // far more than the 256 KiB of the mount
@@ -116,6 +116,7 @@ private:
         return false;
     }
 
+private:
     TKind FKind;
     QTemporaryDir FRoot;
     bool FMounted = false;

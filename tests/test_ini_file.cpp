@@ -1,11 +1,15 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "tests/DiskRefusal.h"
+#include "tests/FailingSync.h"
 #include "tests/FilePermissions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -392,6 +396,61 @@ INSTANTIATE_TEST_SUITE_P(, IniFileRefusedDisk,
                          ::testing::Values(TRefusingDisk::FileSizeLimit,
                                            TRefusingDisk::FullFileSystem),
                          RefusingDiskName);
+
+// A full disk and a home folder that takes no new files, so the settings file is rewritten
+// in place, and syncs of it that fail: the old bytes go back byte for byte, even when
+// another writer takes whatever space is free meanwhile; where they cannot go back, the
+// error says the file may be damaged.
+TEST(IniFileSyncFails, InPlaceOnAFullDisk) {
+    // Several tmpfs pages, and the new file less than one, so cutting it to size frees pages.
+    const QByteArray original =
+        Mark + "[Orbiview]\nLastSphere=2\nPadding=" + QByteArray(5 * 4096, 'p') + "\n\n";
+    struct Row {
+        const char* name;
+        int passing;  // syncs that go through first
+        int failing;  // then the syncs that fail
+        bool refill;  // before each failed sync another writer takes the free space
+        bool damaged; // the old bytes cannot go back
+    };
+    const Row rows[] = {
+        {"sync of the new bytes fails, another writer takes any freed space", 0, 1, true, false},
+        {"sync of the cut fails, another writer takes the freed space", 1, 1, true, true},
+        {"every sync fails, putting back the old bytes too", 0, TFailingSync::Always, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRefusingDisk disk(TRefusingDisk::FullFileSystem);
+        if (!disk.Ready())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const QString path = disk.Path("Orbiview.ini");
+        const QString home = QFileInfo(path).path();
+        ASSERT_TRUE(disk.Put("Orbiview.ini", original));
+        TIniFile ini(path);
+        ini.WriteInteger("Orbiview", "LastSphere", 3);
+        ini.WriteString("Orbiview", "Padding", QString());
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner);
+        const std::optional<QString> error = disk.Refuse([&] {
+            TPermissionsBind bind;
+            TFailingSync sync(row.passing, row.failing,
+                              row.refill ? std::function<void()>([&disk] { disk.Fill(); })
+                                         : std::function<void()>());
+            ini.UpdateFile();
+        });
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!error) {
+            ADD_FAILURE() << "the save reported success";
+            continue;
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+        EXPECT_EQ(*error, "Cannot create file \"" + path + "\". " + reason +
+                              (row.damaged ? " The file may be damaged." : ""));
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_EQ(disk.Files(), QStringList{"Orbiview.ini"});
+        if (!row.damaged) {
+            EXPECT_EQ(disk.Get("Orbiview.ini"), original);
+        }
+    }
+}
 
 TEST_F(IniFileTest, UnreadableFileThrows) {
     Put(Path(), "[Orbiview]\nLastSphere=2\n");
