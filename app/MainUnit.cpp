@@ -20,12 +20,13 @@ constexpr float MenuModeThreshold = 1.25f;
 
 // A settings file that cannot be read or written must not stop start-up or
 // closing: the failed step is skipped and the handler goes on with the rest.
-template <class F> bool SettingsStep(F&& step) {
+// The failure's text, empty when the step succeeded.
+template <class F> QString SettingsStep(F&& step) {
     try {
         step();
-        return true;
-    } catch (const EPlatformError&) {
-        return false;
+        return QString();
+    } catch (const EPlatformError& e) {
+        return e.Message();
     }
 }
 
@@ -36,7 +37,7 @@ const QString EarthTexturePath = QStringLiteral(":/textures/earth.png");
 // file is left for the activation to deal with.
 void PrefetchRestoredLayer(TBitmap& earth) {
     int kind = -1;
-    if (!SettingsStep([&kind] { kind = LoadLastSphere(); }))
+    if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
         return;
     if (kind >= 0 && kind <= 4 && IsImageFresh(kind))
         TBitmap::PrefetchFile(SphereImagePath(kind));
@@ -47,22 +48,13 @@ void PrefetchRestoredLayer(TBitmap& earth) {
 // Both saves are tried; the first failure's text, or an empty one. A unit change that
 // could not be written stays pending for the next save.
 QString SaveSettings() {
-    QString error;
-    auto step = [&error](auto&& save) {
-        try {
-            save();
-        } catch (const EPlatformError& e) {
-            if (error.isEmpty())
-                error = e.Message();
-        }
-    };
-    step(SaveUnitSettings);
-    step([] {
+    const QString units = SettingsStep(SaveUnitSettings);
+    const QString layer = SettingsStep([] {
         const int kind = LayerState.SphereToSave();
         SaveLastSphere(kind);
         LayerState.InFile(kind);
     });
-    return error;
+    return units.isEmpty() ? layer : units;
 }
 
 TRectangle* MakeLine(QWidget* parent, const QString& name, int y) {
@@ -375,7 +367,7 @@ void TMainForm::FormActivate(QObject*) {
         UpdateDayNight();
         ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
         int kind = 0; // unreadable: start as with no file
-        if (SettingsStep([&kind] { kind = LoadLastSphere(); }))
+        if (SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
             LayerState.InFile(kind);
         LayerState.Restore(kind);
         RestoreLayer(kind);
@@ -389,19 +381,19 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     case TApplicationEvent::BecameActive: {
         // Unreadable: the layer on view stays, rather than jumping to the default.
         int kind = 0;
-        if (!SettingsStep([&kind] { kind = LoadLastSphere(); }))
+        if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
             break;
         const bool keep = LayerState.KeepsChoice(kind);
         LayerState.InFile(kind);
         if (!keep) {
             RestoreLayer(kind);
-        } else if (const int chosen = LayerState.ChosenSphere();
-                   chosen >= 0 && chosen <= 4 && !LayerState.Downloading(chosen) &&
-                   !IsImageFresh(chosen)) {
-            // The choice stands, and the windows open over it stay; only an outdated map
-            // is fetched again.
-            load_from_internet(chosen);
+            break;
         }
+        // The choice stands, and the windows open over it stay; only an outdated map is
+        // fetched again.
+        const int chosen = LayerState.ChosenSphere();
+        if (chosen >= 0 && chosen <= 4 && !LayerState.Downloading(chosen) && !IsImageFresh(chosen))
+            load_from_internet(chosen);
         break;
     }
     case TApplicationEvent::EnteredBackground:
