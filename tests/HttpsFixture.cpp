@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef ORBIVIEW_TEST_FIXTURES
 #error "ORBIVIEW_TEST_FIXTURES must name the tests/fixtures folder"
@@ -182,9 +183,19 @@ int BindLoopback(int& port) {
 int ClosedLoopbackPort() {
     // Bound for the whole run and never listening: connections are refused, and no socket
     // bound later (a test's silent listener, another test process) can take the port over.
+    // An error text names the port, and the status line shows any text holding "404" as
+    // the not-found message: such a port would turn a refused connection into a 404.
     static const int port = [] {
+        std::vector<int> passedOver;
         int bound = 0;
-        BindLoopback(bound);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const int fd = BindLoopback(bound);
+            if (!QString::number(bound).contains(QLatin1String("404")))
+                break;
+            passedOver.push_back(fd); // still bound, so the next bind gets another port
+        }
+        for (const int fd : passedOver)
+            close(fd);
         return bound;
     }();
     return port;
