@@ -39,7 +39,7 @@ void PrefetchRestoredLayer(TBitmap& earth) {
     int kind = -1;
     if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
         return;
-    if (kind >= 0 && kind <= 4 && IsImageFresh(kind))
+    if (IsImageKind(kind) && IsImageFresh(kind))
         TBitmap::PrefetchFile(SphereImagePath(kind));
     else if (kind == 5)
         earth.AssignPending(TBitmap::DecodeInBackground(EarthTexturePath));
@@ -354,7 +354,7 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 void TMainForm::RestoreLayer(int Kind) {
-    if (Kind >= 0 && Kind <= 4) {
+    if (IsImageKind(Kind)) {
         TempsButtonClick(ImageLayerButton(Kind));
     } else if (Kind == 5) {
         LayerState.Choose(5);
@@ -392,7 +392,7 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
         // The choice stands, and the windows open over it stay; only an outdated map is
         // fetched again.
         const int chosen = LayerState.ChosenSphere();
-        if (chosen >= 0 && chosen <= 4 && !LayerState.Downloading(chosen) && !IsImageFresh(chosen))
+        if (IsImageKind(chosen) && !LayerState.Downloading(chosen) && !IsImageFresh(chosen))
             load_from_internet(chosen);
         break;
     }

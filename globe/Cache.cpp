@@ -9,10 +9,6 @@
 namespace {
 const char* const NameParts[] = {"temps", "rain", "wind", "pressure", "anomoly"};
 
-bool IsImageKind(int Kind) {
-    return Kind >= 0 && Kind <= 4;
-}
-
 // Local wall-clock time to the whole second, as a plain reading: ages are
 // compared on the clock face, so a change of UTC offset shifts them.
 QDateTime WallClock(const QDateTime& t) {

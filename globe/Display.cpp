@@ -5,7 +5,7 @@ void ShowSphere(int Kind) {
     MainForm->NightSphere->SetVisible(false);
     MainForm->EarthSphere->SetVisible(false);
     MainForm->ClimateSphere->SetVisible(false);
-    if (Kind >= 0 && Kind <= 4) {
+    if (IsImageKind(Kind)) {
         // Until a first map arrives the climate sphere would be a black disc: the Earth,
         // turned to the sun by the first activation, stands in for it.
         if (MainForm->ClimateMaterial.Texture.IsEmpty())

@@ -100,7 +100,7 @@ void FreeHttpClient() {
 }
 
 QString SphereUrl(int Kind) {
-    if (Kind < 0 || Kind > 4 || !HttpClient)
+    if (!IsImageKind(Kind) || !HttpClient)
         return QString();
     return QStringLiteral("https://") + HttpClient->ImageHost + QLatin1String(SpherePaths[Kind]);
 }

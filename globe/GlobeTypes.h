@@ -13,6 +13,11 @@ class TLabel;
 // 4 temperature anomaly, 5 day/night.
 using TSphereKind = int;
 
+// Layers 0-4 have a map from the image service; 5 is computed, other values name no layer.
+inline bool IsImageKind(TSphereKind Kind) {
+    return Kind >= 0 && Kind <= 4;
+}
+
 struct TUnitSettings {
     bool Farenheit = false;
     bool MPH = false;

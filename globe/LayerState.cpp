@@ -4,12 +4,6 @@
 
 TLayerState LayerState;
 
-namespace {
-bool IsImageKind(TSphereKind Kind) {
-    return Kind >= 0 && Kind <= 4;
-}
-} // namespace
-
 void TLayerState::Shown(TSphereKind Kind) {
     if (Kind >= 0 && Kind <= 5)
         FCurrent = Kind;

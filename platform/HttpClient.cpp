@@ -115,10 +115,7 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
 
     std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
     if (!easy) {
-        const QString text = QStringLiteral("Cannot start the request");
-        if (Error)
-            *Error = text;
-        ReportError(Url, text);
+        ReportError(Url, QStringLiteral("Cannot start the request"), Error);
         return std::nullopt;
     }
     CURL* h = easy.get();
@@ -180,9 +177,7 @@ std::optional<THttpResponse> THttpClient::Get(const QString& Url, QByteArray& Bo
             text = QString::fromUtf8(errorText);
         else
             text = QString::fromUtf8(curl_easy_strerror(result));
-        if (Error)
-            *Error = text;
-        ReportError(Url, text);
+        ReportError(Url, text, Error);
         return std::nullopt;
     }
     long status = 0;
@@ -234,7 +229,9 @@ int THttpClient::RunTransfer(TShared& Shared, void* Easy) {
     return result;
 }
 
-void THttpClient::ReportError(const QString& AUrl, const QString& AError) {
+void THttpClient::ReportError(const QString& AUrl, const QString& AError, QString* Copy) {
+    if (Copy)
+        *Copy = AError;
     const std::function<void(const QString&, const QString&)> handler = OnRequestError;
     if (!handler)
         return;

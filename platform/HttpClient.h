@@ -62,8 +62,9 @@ private:
     struct TShared;
     // Runs one prepared easy handle to its end or to an abort; a CURLcode.
     static int RunTransfer(TShared& Shared, void* Easy);
-    // Delivers AUrl's AError to OnRequestError on the main thread and waits for it.
-    void ReportError(const QString& AUrl, const QString& AError);
+    // Delivers AUrl's AError to OnRequestError on the main thread and waits for it; the
+    // text goes to Copy too, when given.
+    void ReportError(const QString& AUrl, const QString& AError, QString* Copy = nullptr);
 
     std::shared_ptr<TShared> FShared;
 };

@@ -424,7 +424,7 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
     const Row rows[] = {
         {"rain chosen, its download running",
          [this] {
-             Route(1, QStringLiteral("slow:1500:sample.png"));
+             Route(1, QStringLiteral("slow:500:sample.png"));
              Click(1);
          },
          1, [] {}, true, 1, 1, QColor()},
