@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 TMainForm* MainForm = nullptr;
 std::shared_ptr<IFMXApplicationEventService> AppEventService;
@@ -45,15 +46,21 @@ void PrefetchRestoredLayer(TBitmap& earth) {
         earth.AssignPending(TBitmap::DecodeInBackground(EarthTexturePath));
 }
 
+// The stored layer, or none when the settings file cannot be read.
+std::optional<int> StoredSphere() {
+    int kind = 0;
+    if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
+        return std::nullopt;
+    return kind;
+}
+
 // Both saves are tried; the first failure's text, or an empty one. A unit change that
 // could not be written stays pending for the next save.
 QString SaveSettings() {
     const QString units = SettingsStep(SaveUnitSettings);
-    const QString layer = SettingsStep([] {
-        const int kind = LayerState.SphereToSave();
-        SaveLastSphere(kind);
-        LayerState.InFile(kind);
-    });
+    const int kind = LayerState.SphereToSave();
+    const QString layer = SettingsStep([kind] { SaveLastSphere(kind); });
+    LayerState.Saved(kind, layer.isEmpty(), units.isEmpty() && layer.isEmpty());
     return units.isEmpty() ? layer : units;
 }
 
@@ -366,11 +373,7 @@ void TMainForm::FormActivate(QObject*) {
     if (FirstActivate) {
         UpdateDayNight();
         ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
-        int kind = 0; // unreadable: start as with no file
-        if (SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
-            LayerState.InFile(kind);
-        LayerState.Restore(kind);
-        RestoreLayer(kind);
+        RestoreLayer(LayerState.FirstActivation(StoredSphere()));
     }
     ShowSphere(GetCurrentSphere());
     FirstActivate = false;
@@ -379,21 +382,11 @@ void TMainForm::FormActivate(QObject*) {
 bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
     switch (AAppEvent) {
     case TApplicationEvent::BecameActive: {
-        // Unreadable: the layer on view stays, rather than jumping to the default.
-        int kind = 0;
-        if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
-            break;
-        const bool keep = LayerState.KeepsChoice(kind);
-        LayerState.InFile(kind);
-        if (!keep) {
-            RestoreLayer(kind);
-            break;
-        }
-        // The choice stands, and the windows open over it stay; only an outdated map is
-        // fetched again.
-        const int chosen = LayerState.ChosenSphere();
-        if (IsImageKind(chosen) && !LayerState.Downloading(chosen) && !IsImageFresh(chosen))
-            load_from_internet(chosen);
+        const TLayerState::TReturn answer = LayerState.Returned(StoredSphere());
+        if (answer.Action == TLayerState::TReturn::Restore)
+            RestoreLayer(answer.Kind);
+        else if (answer.Action == TLayerState::TReturn::Refresh && !IsImageFresh(answer.Kind))
+            load_from_internet(answer.Kind);
         break;
     }
     case TApplicationEvent::EnteredBackground:

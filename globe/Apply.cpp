@@ -1,5 +1,6 @@
 // The completion of a download on the main thread: decode, cut the map out and cache it;
-// while its layer is the one chosen, texture it and show the layer, or show the failure.
+// texture it while its layer is chosen or on view, show the layer while it is chosen, and
+// show a failure only of the layer chosen.
 #include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
@@ -10,11 +11,12 @@ const QRect CropRect(QPoint(41, 60), QPoint(1082 - 1, 684 - 1)); // QRect corner
 const QString CannotSaveMessage = QStringLiteral("Cannot Save File");
 
 void ApplyDownloadedImage(TDownloadFrame& Frame) {
+    TDownloadEnd ended(Frame.pic_type);
     Frame.ExtractRect = CropRect;
     if (!Frame.get_ok) {
         Frame.ms.reset();
-        if (DownloadEnded(Frame.pic_type))
-            ShowDownloadFailure(Frame.pic_type, Frame.RequestError);
+        ended.End();
+        ShowDownloadFailure(Frame.pic_type, Frame.RequestError);
         return;
     }
     try {
@@ -28,22 +30,21 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     } catch (...) {
         Frame.OrigBitmap.reset();
         Frame.ms.reset();
-        if (DownloadEnded(Frame.pic_type))
-            ShowDownloadFailure(Frame.pic_type, QStringLiteral("Image Error"));
+        ended.End();
+        ShowDownloadFailure(Frame.pic_type, QStringLiteral("Image Error"));
         return;
     }
     Frame.ExtractBitmap = std::make_unique<TBitmap>();
     Frame.ExtractBitmap->SetSize(Frame.ExtractRect.width(), Frame.ExtractRect.height());
     Frame.ExtractBitmap->CopyFromBitmap(*Frame.OrigBitmap, Frame.ExtractRect, 0, 0);
-    // A download of a layer chosen before another one only refreshes its cache file.
-    const bool chosen = LayerState.TakesTheGlobe(Frame.pic_type);
-    if (chosen) {
+    const TLayerState::TMapUse use = LayerState.MapArrived(Frame.pic_type);
+    if (use != TLayerState::TMapUse::CacheOnly) {
         MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
         MainForm->EarthSphere->SetVisible(false);
         MainForm->ClimateSphere->SetVisible(true);
     }
     // A failed save must not leave the window half updated: a chosen layer is shown all the
-    // same, with the failure in place of its title; a layer no longer chosen shows nothing.
+    // same, with the failure in place of its title; a layer not chosen shows nothing.
     bool saved = true;
     try {
         SavePngFile(Frame.ExtractBitmap->Image(), SphereImagePath(Frame.pic_type));
@@ -53,8 +54,8 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     Frame.OrigBitmap.reset();
     Frame.ExtractBitmap.reset();
     Frame.ms.reset();
-    DownloadEnded(Frame.pic_type);
-    if (!chosen)
+    ended.End();
+    if (use != TLayerState::TMapUse::Show)
         return;
     ShowSphere(Frame.pic_type);
     if (!saved)

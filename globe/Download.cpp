@@ -48,18 +48,25 @@ QString ErrorMessage(const std::exception_ptr& error) {
 
 } // namespace
 
-bool DownloadEnded(int Kind) {
-    const bool takesTheGlobe = LayerState.EndDownload(Kind);
+void DownloadEnded(int Kind) {
+    LayerState.EndDownload(Kind);
     if (!LayerState.AnyDownloading()) {
         MainForm->AniIndicator1->setEnabled(false);
         MainForm->AniIndicator1->setVisible(false);
     }
-    return takesTheGlobe;
+}
+
+void TDownloadEnd::End() {
+    if (FEnded)
+        return;
+    FEnded = true;
+    DownloadEnded(FKind);
 }
 
 void ShowDownloadFailure(int Kind, const QString& Error) {
-    if (!LoadCachedSphere(Kind))
-        LayerState.ChoiceFailed();
+    if (!LayerState.TakesTheGlobe(Kind))
+        return;
+    LayerState.FailureShown(LoadCachedSphere(Kind));
     ShowLoadError(Error);
 }
 
@@ -149,7 +156,8 @@ bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error) {
 }
 
 void DownloadFailedProc(TDownloadFrame& Frame) {
+    TDownloadEnd ended(Frame.pic_type);
     Frame.ms.reset();
-    if (DownloadEnded(Frame.pic_type))
-        ShowDownloadFailure(Frame.pic_type, ErrorMessage(Frame.CapturedException));
+    ended.End();
+    ShowDownloadFailure(Frame.pic_type, ErrorMessage(Frame.CapturedException));
 }

@@ -80,10 +80,25 @@ bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error);
 void DownloadFailedProc(TDownloadFrame& Frame);
 void ApplyDownloadedImage(TDownloadFrame& Frame);
 // Each completion ends its layer's download; the activity indicator goes off (Enabled,
-// then Visible) when no download runs any more. Whether the result takes the globe.
-bool DownloadEnded(int Kind);
-// After a failed download of the chosen layer: its cached map, fresh or stale, if it has
-// one (else the choice falls back on the layer on view), and Error on the status line.
+// then Visible) when no download runs any more.
+void DownloadEnded(int Kind);
+// Ends a completion's download on every way out, an error that escapes it included:
+// a layer left marked as downloading would ignore every later click on it.
+class TDownloadEnd {
+public:
+    explicit TDownloadEnd(int Kind) : FKind(Kind) {}
+    ~TDownloadEnd() { End(); }
+    TDownloadEnd(const TDownloadEnd&) = delete;
+    TDownloadEnd& operator=(const TDownloadEnd&) = delete;
+    // Ends it now, where the completion's order puts it; later calls do nothing.
+    void End();
+
+private:
+    int FKind;
+    bool FEnded = false;
+};
+// A failed download of Kind, shown when Kind is the layer chosen: its cached map, fresh or
+// stale, if it has one, and Error on the status line.
 void ShowDownloadFailure(int Kind, const QString& Error);
 // The status text after the cut was shown but its cache file could not be written.
 extern const QString CannotSaveMessage;

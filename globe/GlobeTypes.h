@@ -13,9 +13,13 @@ class TLabel;
 // 4 temperature anomaly, 5 day/night.
 using TSphereKind = int;
 
-// Layers 0-4 have a map from the image service; 5 is computed, other values name no layer.
+// Layers 0-4 have a map from the image service; 5 is computed. Other values name no layer:
+// a hand-edited settings file can hold one.
 inline bool IsImageKind(TSphereKind Kind) {
     return Kind >= 0 && Kind <= 4;
+}
+inline bool IsSphereKind(TSphereKind Kind) {
+    return Kind >= 0 && Kind <= 5;
 }
 
 struct TUnitSettings {

@@ -4,9 +4,32 @@
 
 TLayerState LayerState;
 
+TSphereKind TLayerState::FirstActivation(std::optional<TSphereKind> Stored) {
+    if (Stored)
+        FInFile = *Stored;
+    // An unreadable file starts as a missing one.
+    FChosen = FCurrent = Stored.value_or(0);
+    return FChosen;
+}
+
 void TLayerState::Shown(TSphereKind Kind) {
-    if (Kind >= 0 && Kind <= 5)
+    if (IsSphereKind(Kind))
         FCurrent = Kind;
+}
+
+TLayerState::TReturn TLayerState::Returned(std::optional<TSphereKind> Stored) {
+    // Unreadable: the layer on view stays, rather than jumping to the default.
+    if (!Stored)
+        return {};
+    // The stored layer is the one chosen, or the file is as it was last read or written
+    // (a save that was refused): the choice, and the windows open over it, stand.
+    const bool keep = *Stored == FChosen || *Stored == FInFile;
+    FInFile = *Stored;
+    if (!keep)
+        return {TReturn::Restore, *Stored};
+    if (IsImageKind(FChosen) && !Downloading(FChosen))
+        return {TReturn::Refresh, FChosen};
+    return {};
 }
 
 bool TLayerState::StartDownload(TSphereKind Kind) {
@@ -24,12 +47,30 @@ bool TLayerState::AnyDownloading() const {
     return std::any_of(FDownloads.begin(), FDownloads.end(), [](bool running) { return running; });
 }
 
-bool TLayerState::EndDownload(TSphereKind Kind) {
+void TLayerState::EndDownload(TSphereKind Kind) {
     if (IsImageKind(Kind))
         FDownloads[size_t(Kind)] = false;
-    return TakesTheGlobe(Kind);
+}
+
+TLayerState::TMapUse TLayerState::MapArrived(TSphereKind Kind) const {
+    if (!IsImageKind(Kind))
+        return TMapUse::CacheOnly;
+    if (TakesTheGlobe(Kind))
+        return TMapUse::Show;
+    return Kind == FCurrent ? TMapUse::Refresh : TMapUse::CacheOnly;
+}
+
+void TLayerState::FailureShown(bool CachedMapShown) {
+    if (!CachedMapShown)
+        FChosen = FCurrent;
 }
 
 TSphereKind TLayerState::SphereToSave() const {
     return Downloading(FChosen) ? FChosen : FCurrent;
+}
+
+void TLayerState::Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten) {
+    if (LayerWritten)
+        FInFile = Kind;
+    FSaveRefused = !AllWritten;
 }

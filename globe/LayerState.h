@@ -1,13 +1,20 @@
 #pragma once
-// Which layer the user chose, which layer the globe shows, and which layers are being
-// downloaded. Clicks, activation, the application events, the cache, the download's
-// completion and its failure all ask and tell this one owner, so they follow one rule:
-// only the layer chosen last takes the globe, and a failure that brings no map of it
-// leaves the globe, the title, the legend and what is saved naming the layer on view.
+// Which layer the user chose, which layer the globe shows, which layers are being
+// downloaded, and what the settings file holds. The callers tell this one owner what
+// happened (a choice, an activation or a return with the stored value, a map or a failure
+// of a download, a save) and act on its answer, so every rule of the layer state is
+// written here once:
+// - only the layer chosen last takes the globe from another layer;
+// - the globe shows the newest map of the layer on view;
+// - a failure that brings no map of the chosen layer makes the choice fall back on the
+//   layer on view, so the choice never names a layer that nothing will bring;
+// - a return to the program keeps the choice unless the file was edited meanwhile;
+// - a refused save is told until a save succeeds.
 // Main thread only.
 #include "globe/GlobeTypes.h"
 
 #include <array>
+#include <optional>
 
 class TLayerState {
 public:
@@ -19,41 +26,68 @@ public:
     // The layer on view: the title and the legend name it.
     TSphereKind CurrentSphere() const { return FCurrent; }
 
+    // A layer button or Day/Night.
     void Choose(TSphereKind Kind) { FChosen = Kind; }
-    // The remembered layer at the first activation: chosen, and named by the title and the
-    // legend at once, before its map is there (the globe has shown no map yet).
-    void Restore(TSphereKind Kind) { FChosen = FCurrent = Kind; }
-    // ShowSphere has put Kind on view; values outside 0-5 change nothing.
+    // The first activation, with the stored layer (none: the file could not be read). The
+    // layer to restore, which is chosen and named by the title and the legend at once,
+    // before its map is there: the globe has shown no map yet.
+    TSphereKind FirstActivation(std::optional<TSphereKind> Stored);
+    // ShowSphere has put Kind on view; values that name no layer change nothing.
     void Shown(TSphereKind Kind);
 
-    // Whether a result of Kind's download may change the window.
-    bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == FChosen; }
+    // What a return to the program does, given the stored layer (none: unreadable).
+    struct TReturn {
+        enum TAction {
+            Nothing,
+            // The file was edited meanwhile: its layer is restored as if chosen.
+            Restore,
+            // The choice stands; Kind's map is fetched again if it is out of date.
+            Refresh,
+        };
+        TAction Action = Nothing;
+        TSphereKind Kind = NoLayer;
+    };
+    TReturn Returned(std::optional<TSphereKind> Stored);
+
     // One download a layer: false when Kind's download runs already, which then serves.
     bool StartDownload(TSphereKind Kind);
     bool Downloading(TSphereKind Kind) const;
     bool AnyDownloading() const;
-    // Kind's download has ended; whether its result takes the globe.
-    bool EndDownload(TSphereKind Kind);
+    void EndDownload(TSphereKind Kind);
     // The completions of every running download were dropped (the main window went away).
     void DropDownloads() { FDownloads.fill(false); }
-    // The chosen layer's download failed and brought no map of it: the choice falls back on
-    // the layer on view, so a save and a return to the program keep what the globe shows.
-    void ChoiceFailed() { FChosen = FCurrent; }
+
+    // What a map of Kind that has just arrived does besides refreshing Kind's cache file.
+    enum class TMapUse {
+        CacheOnly,
+        // Kind is on view though another layer is chosen: the map replaces the older one
+        // under the same title and legend.
+        Refresh,
+        // Kind is chosen: its map goes on the globe and the layer on view.
+        Show,
+    };
+    TMapUse MapArrived(TSphereKind Kind) const;
+    // Whether a failure of Kind's download, or an error its request reports, is shown:
+    // only the layer chosen last speaks on the window.
+    bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == FChosen; }
+    // After a shown failure of the chosen layer: whether its cached map could be put on the
+    // globe instead. Without one the choice falls back on the layer on view.
+    void FailureShown(bool CachedMapShown);
 
     // What a save stores: the chosen layer while its download runs, else the layer on view.
     TSphereKind SphereToSave() const;
-    // The settings file was read or written holding Kind.
-    void InFile(TSphereKind Kind) { FInFile = Kind; }
-    // Whether the layer Stored, read from the file as the program becomes active again,
-    // leaves the choice as it is: it names the layer chosen, or the file has not changed
-    // since it was last read or written (a save that was refused). Otherwise the file was
-    // edited meanwhile, and its layer is restored.
-    bool KeepsChoice(TSphereKind Stored) const { return Stored == FChosen || Stored == FInFile; }
+    // A save of Kind has run: whether the layer reached the file, and whether everything
+    // that was to be written did.
+    void Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten);
+    // A save was refused and none has succeeded since: the status line says so.
+    bool SaveRefused() const { return FSaveRefused; }
 
 private:
     TSphereKind FChosen = NoLayer;
     TSphereKind FCurrent = 0;
+    // What the settings file held when last read or written.
     TSphereKind FInFile = NoLayer;
+    bool FSaveRefused = false;
     std::array<bool, 5> FDownloads{};
 };
 

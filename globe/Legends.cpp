@@ -225,7 +225,7 @@ int KnotsToMph(int Knots) {
 }
 
 void LayoutLegend(int Kind) {
-    if (Kind < 0 || Kind > 5 || !LabelsExist())
+    if (!IsSphereKind(Kind) || !LabelsExist())
         return;
     TMainForm* f = MainForm;
     TRectangle* panels[] = {f->RectangleTemps, f->RectangleRain, f->RectangleWind,

@@ -25,7 +25,7 @@ int LoadLastSphere() {
     const int kind = ini.ReadInteger(Section, QStringLiteral("LastSphere"), 0);
     // A value that names no layer (a hand-edited file) counts as missing: the default
     // layer is restored and saved, rather than an empty globe.
-    return kind >= 0 && kind <= 5 ? kind : 0;
+    return IsSphereKind(kind) ? kind : 0;
 }
 
 void SaveLastSphere(int Kind) {

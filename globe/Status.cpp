@@ -55,7 +55,7 @@ QString StatusStamp(const QDateTime& Now, const QLocale& Locale) {
 
 QString SphereTitle() {
     const int kind = GetCurrentSphere();
-    if (kind < 0 || kind > 5)
+    if (!IsSphereKind(kind))
         return QString();
     return QString::fromLatin1(SphereTitles[kind]);
 }
@@ -69,7 +69,11 @@ void ClearStatus() {
 }
 
 void ShowStatusNow() {
-    SetStatus(SphereTitle() + QStringLiteral("\r\n") + StatusStamp(LocalNow(), QLocale::system()));
+    // A refused settings save stays in sight, in place of the time, until a save succeeds:
+    // what the user changes meanwhile is not kept yet.
+    const QString second = LayerState.SaveRefused() ? CannotSaveSettingsMessage
+                                                    : StatusStamp(LocalNow(), QLocale::system());
+    SetStatus(SphereTitle() + QStringLiteral("\r\n") + second);
 }
 
 void ShowLoadError(const QString& Msg) {

@@ -52,7 +52,7 @@ TEST_F(LayerCommands, ShowSphereVisibilityTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        LayerState.Restore(2);
+        LayerState.FirstActivation(2);
         FirstActivate = true;
         TBitmap& climate = MainForm->ClimateMaterial.Texture;
         if (r.map)

@@ -139,7 +139,7 @@ TEST_F(MainWindow, DrawerOpensOnTheButtonAndClosesAgain) {
 TEST_F(MainWindow, ClosingSavesAndQuitsWithoutDestroyingFirst) {
     CreateForms();
     ShowMainForm();
-    LayerState.Restore(3);
+    LayerState.FirstActivation(3);
     const QPointer<TMainForm> window = MainForm;
     bool closed = false;
     QTimer::singleShot(0, MainForm, [&closed] { closed = MainForm->close(); });

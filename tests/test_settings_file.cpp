@@ -63,7 +63,7 @@ TEST_F(SettingsFile, FirstCloseWithFahrenheitWritesTheExampleFile) {
 
 TEST_F(SettingsFile, CloseWithoutUnitChangesWritesTheLayerAlone) {
     CreateForms();
-    LayerState.Restore(3);
+    LayerState.FirstActivation(3);
     TCloseAction action = TCloseAction::caHide;
     MainForm->FormClose(MainForm, action);
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=3\n\n");
@@ -171,7 +171,7 @@ TEST_F(SettingsFile, SavesRewriteForeignFilesByTheLayout) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Put(row.before);
-        LayerState.Restore(row.kind);
+        LayerState.FirstActivation(row.kind);
         UnitSettings = TUnitSettings{false, row.mph, false, row.mph};
         SaveAll();
         EXPECT_EQ(Stored(), row.after);

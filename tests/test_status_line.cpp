@@ -67,7 +67,7 @@ TEST_F(StatusLine, TitleOfTheLayerOverTheClockReading) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         LocalClock = [&r] { return r.now; };
-        LayerState.Restore(r.sphere);
+        LayerState.FirstActivation(r.sphere);
         EXPECT_EQ(SphereTitle(), r.title);
         ShowStatusNow();
         EXPECT_EQ(MainForm->StatusLabel->text(),
@@ -75,7 +75,7 @@ TEST_F(StatusLine, TitleOfTheLayerOverTheClockReading) {
     }
     // Midnight shows the date alone: nothing after it.
     LocalClock = [&midnight] { return midnight; };
-    LayerState.Restore(5);
+    LayerState.FirstActivation(5);
     ShowStatusNow();
     EXPECT_EQ(MainForm->StatusLabel->text(),
               QStringLiteral("Day / Night\r\n") +
