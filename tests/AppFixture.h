@@ -40,6 +40,12 @@ protected:
     bool FFormsCreated = false;
 };
 
+// Where a test leaves a screenshot for people to look at: the build's shots folder, so
+// that runs leave nothing in the system's temporary folder.
+inline QString ShotPath(const QString& name) {
+    return QStringLiteral(ORBIVIEW_TEST_SHOTS "/") + name;
+}
+
 // Points the HTTP client at a closed loopback port, so downloads a window starts
 // by itself never leave the machine. Tests of downloads set their own server.
 void KeepDownloadsOnLoopback();

@@ -398,12 +398,12 @@ TEST_F(DayNightScreen, DaySideFacesTheSunAndNightSideShowsCityLights) {
     ShowMainForm(800, 600);
     MainForm->DayNightButtonClick(MainForm->DayNightButton);
     const QImage day = Shot(true);
-    day.save(QDir::temp().filePath(QStringLiteral("orbiview-day-side.png")));
+    day.save(ShotPath(QStringLiteral("orbiview-day-side.png")));
     const QImage dayPlain = Shot(false);
 
     MainForm->CameraY->RotationAngle.SetY(180);
     const QImage night = Shot(true);
-    night.save(QDir::temp().filePath(QStringLiteral("orbiview-night-side.png")));
+    night.save(ShotPath(QStringLiteral("orbiview-night-side.png")));
     const QImage nightPlain = Shot(false);
 
     // Europe and Africa in daylight, no city lights anywhere near them.

@@ -367,6 +367,61 @@ TEST_F(Download, FailureOfAnOlderDownloadChangesNothingOnScreen) {
     }
 }
 
+// The globe shows the newest map of the layer on view: one that arrives while another layer
+// is chosen replaces the older map under the same title and legend, so when the chosen
+// layer then fails and the choice falls back, the globe does not show yesterday's map.
+TEST_F(Download, TheLayerOnViewShowsItsNewestMapWhenAnotherChoiceFails) {
+    TakeOverApplicationEvents();
+    const QImage sampleCut = ExpectedCut(QImage(SamplePng));
+    ASSERT_TRUE(WriteLayerPng(SphereImagePath(2), Qt::darkCyan));
+    Click(2);
+    ASSERT_EQ(Texture().pixelColor(500, 300), QColor(Qt::darkCyan));
+    ASSERT_TRUE(SetLastWriteTime(SphereImagePath(2), QDateTime::currentDateTime().addDays(-1)));
+    Route(2, QStringLiteral("file:sample.png"));
+    Route(3, QStringLiteral("pause:1500:status:503"));
+    Click(2);
+    Click(3);
+    ASSERT_TRUE(PumpUntil([] { return IsImageFresh(2); }, 10000));
+    ASSERT_TRUE(LayerState.Downloading(3)) << "pressure ended before wind's map came";
+    EXPECT_EQ(GetCurrentSphere(), 2);
+    EXPECT_TRUE(Texture() == sampleCut) << "the older wind map is on the globe";
+    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("503"));
+    EXPECT_EQ(LayerState.ChosenSphere(), 2);
+    EXPECT_TRUE(Texture() == sampleCut);
+    EXPECT_FALSE(MainForm->RectangleWind->isHidden());
+    // Coming back to the program: the fresh map is the one that stays, with no new transfer.
+    EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+    MainForm->FormActivate(MainForm);
+    EXPECT_TRUE(Texture() == sampleCut);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Global Wind\r\n")));
+    EXPECT_EQ(Server->Requests(LayerPath(2)), 1);
+}
+
+// An error that escapes a completion (memory running out while its map goes on the globe)
+// still ends its download: the indicator goes off, and the next click on the layer fetches
+// it rather than waiting for a download that will never end.
+TEST_F(Download, ACompletionCutShortStillEndsItsDownload) {
+    TBitmap& texture = MainForm->ClimateMaterial.Texture;
+    const std::function<void()> watch = texture.OnChanged;
+    texture.OnChanged = [] { throw std::bad_alloc(); };
+    Route(3, QStringLiteral("file:sample.png"));
+    Click(3);
+    const bool ended = WaitForCompletion();
+    texture.OnChanged = watch;
+    ASSERT_TRUE(ended) << "the indicator spins on";
+    EXPECT_FALSE(LayerState.Downloading(3));
+
+    Click(3);
+    ASSERT_TRUE(WaitForCompletion());
+    EXPECT_EQ(Server->Requests(LayerPath(3)), 2);
+    EXPECT_EQ(GetCurrentSphere(), 3);
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+}
+
 // A damaged cache file that counts as fresh is deleted and the layer downloaded, as if the
 // file were missing; the globe keeps its view until the download completes.
 TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
@@ -406,7 +461,8 @@ TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
 }
 
 // Leaving the program for another one and coming back keeps the layer the user chose and
-// the windows open over the globe; only a file edited meanwhile restores its own layer.
+// the windows open over the globe; only a file edited meanwhile restores its own layer. A
+// choice that failed is not fetched again, nor put on the globe.
 TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
     TakeOverApplicationEvents();
     const QImage sampleCut = ExpectedCut(QImage(SamplePng));
@@ -417,7 +473,7 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
         int saved;                       // what entering the background stores
         std::function<void()> meanwhile; // while the program is in the background
         bool helpStays;
-        int requests; // of the layer shown at the end, until it is on the globe
+        int requests[2]; // of temperature and of rain, from the first click on rain on
         int shown;
         QColor centre; // of the texture at the end; invalid: the sample's cut
     };
@@ -427,20 +483,34 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
              Route(1, QStringLiteral("slow:500:sample.png"));
              Click(1);
          },
-         1, [] {}, true, 1, 1, QColor()},
-        {"temperature's fresh map on the globe", [] {}, 0, [] {}, true, 0, 0, QColor(Qt::red)},
+         1, [] {}, true, {0, 1}, 1, QColor()},
+        {"temperature's fresh map on the globe", [] {}, 0, [] {}, true, {0, 0}, 0,
+         QColor(Qt::red)},
+        {"rain chosen and failed before",
+         [this] {
+             Route(1, QStringLiteral("seq:status:503|file:sample.png"));
+             Click(1);
+             ASSERT_TRUE(WaitForCompletion());
+         },
+         0, [] {}, true, {0, 1}, 0, QColor(Qt::red)},
+        {"rain chosen, failing while in the background",
+         [this] {
+             Route(1, QStringLiteral("seq:pause:300:status:503|file:sample.png"));
+             Click(1);
+         },
+         1, [this] { ASSERT_TRUE(WaitForCompletion()); }, true, {0, 1}, 0, QColor(Qt::red)},
         {"temperature's map gone stale: fetched again",
          [this, stale] {
              Route(0, QStringLiteral("file:sample.png"));
              ASSERT_TRUE(SetLastWriteTime(SphereImagePath(0), stale));
          },
-         0, [] {}, true, 1, 0, QColor()},
+         0, [] {}, true, {1, 0}, 0, QColor()},
         {"the file edited meanwhile: its layer restored", [] {}, 0,
          [] {
              ASSERT_TRUE(WriteLayerPng(SphereImagePath(2), Qt::darkCyan));
              SaveLastSphere(2);
          },
-         false, 0, 2, QColor(Qt::darkCyan)},
+         false, {0, 0}, 2, QColor(Qt::darkCyan)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -462,6 +532,8 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
         EXPECT_EQ(HelpForm->isVisible(), row.helpStays);
 
         ASSERT_TRUE(WaitForCompletion());
+        // A second transfer would have had time to start.
+        Pump(200);
         EXPECT_EQ(GetCurrentSphere(), row.shown);
         EXPECT_TRUE(MainForm->ClimateSphere->Visible());
         if (row.centre.isValid()) {
@@ -471,7 +543,8 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
         }
         EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(SphereTitle() + "\r\n"))
             << MainForm->StatusLabel->text().toStdString();
-        EXPECT_EQ(Server->Requests(LayerPath(row.shown)), row.requests);
+        EXPECT_EQ(Server->Requests(LayerPath(0)), row.requests[0]);
+        EXPECT_EQ(Server->Requests(LayerPath(1)), row.requests[1]);
         TCloseAction action = TCloseAction::caHide;
         MainForm->FormClose(MainForm, action);
         EXPECT_EQ(LoadLastSphere(), row.shown);
@@ -525,31 +598,51 @@ TEST_F(Download, TheRememberedLayerIsFetchedOnceAtStartUp) {
 }
 
 // The first start, nothing cached: while no map has come the globe shows the Earth under the
-// remembered layer's title, also for good when the map cannot be had; the first map that
-// arrives takes its place.
+// remembered layer's title and legend, also for good when the map cannot be had, and that
+// layer stays the one saved; the first map that arrives takes the Earth's place.
 TEST_F(Download, FirstStartWithoutAMapShowsTheEarth) {
-    TakeOverApplicationEvents();
-    Route(0, QStringLiteral("status:503"));
-    ShowMainForm();
-    MainForm->FormActivate(MainForm);
-    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
-    ASSERT_TRUE(WaitForCompletion());
-    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("503"));
-    MainForm->FormActivate(MainForm);
-    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Ventrask\r\n")));
-    EXPECT_FALSE(MainForm->RectangleTemps->isHidden());
-    EXPECT_TRUE(MainForm->EarthSphere->Visible());
-    EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-    const QImage shot = Grab();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-first-start-no-map.png")));
-    EXPECT_GT(GlobePixelsColoured(shot), 60) << "a black disc in place of the Earth";
+    struct Row {
+        const char* name;
+        int remembered;
+        const char* title;
+        TRectangle* TMainForm::*legend;
+    };
+    const Row rows[] = {
+        {"no settings file: temperature", 0, "Ventrask", &TMainForm::RectangleTemps},
+        {"pressure remembered", 3, "Global Pressure", &TMainForm::RectanglePressure},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NextStart();
+        QFile::remove(Home() + QStringLiteral("Orbiview.ini"));
+        if (row.remembered != 0)
+            SaveLastSphere(row.remembered);
+        const QString title = QString::fromLatin1(row.title) + QStringLiteral("\r\n");
+        Route(row.remembered, QStringLiteral("status:503"));
+        ShowMainForm();
+        MainForm->FormActivate(MainForm);
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(title));
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("503"));
+        MainForm->FormActivate(MainForm);
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(title))
+            << MainForm->StatusLabel->text().toStdString();
+        EXPECT_FALSE((MainForm->*row.legend)->isHidden());
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        const QImage shot = Grab();
+        shot.save(ShotPath(QStringLiteral("orbiview-first-start-no-map.png")));
+        EXPECT_GT(GlobePixelsColoured(shot), 60) << "a black disc in place of the Earth";
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+        EXPECT_EQ(LoadLastSphere(), row.remembered);
 
-    Route(0, QStringLiteral("file:small.png"));
-    Click(0);
-    ASSERT_TRUE(WaitForCompletion());
-    EXPECT_FALSE(MainForm->EarthSphere->Visible());
-    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
-    EXPECT_TRUE(Texture() == ExpectedCut(QImage(Server->Dir() + "/small.png")));
+        Route(row.remembered, QStringLiteral("file:small.png"));
+        Click(row.remembered);
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_FALSE(MainForm->EarthSphere->Visible());
+        EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+        EXPECT_TRUE(Texture() == ExpectedCut(QImage(Server->Dir() + "/small.png")));
+    }
 }
 
 // An error that a request reports while its layer is not chosen stays off the status line;
@@ -586,8 +679,7 @@ TEST_F(Download, ClosingWithDownloadsUnderwayIsPromptAndRunsNothingLater) {
     Click(0);
     Click(1);
     // Rain's completion now waits in the queue; the main thread does not serve it.
-    const int closedPort = ClosedLoopbackPort();
-    HttpClient->ImageHost = QStringLiteral("orbiview.test:%1").arg(closedPort);
+    Route(2, QStringLiteral("close"));
     Click(2); // fails at once and waits for its error to be delivered
     QThread::msleep(1000);
     ASSERT_FALSE(QFileInfo::exists(SphereImagePath(1)));

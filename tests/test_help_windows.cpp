@@ -251,7 +251,7 @@ TEST_F(HelpWindow, Screenshot) {
     HelpForm->show();
     Pump(50);
     QImage shot = HelpForm->grab().toImage();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-help-window.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-help-window.png")));
     ASSERT_EQ(shot.size(), QSize(628, 480));
     // Black page under the toolbar, a red heading near its top.
     EXPECT_EQ(shot.pixel(3, 60) & 0xFFFFFF, 0u);
@@ -268,7 +268,7 @@ TEST_F(HelpWindow, Screenshot) {
     bar->setValue(bar->maximum());
     Pump(30);
     shot = HelpForm->grab().toImage();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-help-window-end.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-help-window-end.png")));
     int yellow = 0;
     for (int y = 44; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
@@ -445,7 +445,7 @@ TEST_F(HelpLinuxWindow, Screenshot) {
     Form->show();
     Pump(50);
     const QImage shot = Form->grab().toImage();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-help-linux-window.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-help-linux-window.png")));
     ASSERT_EQ(shot.size(), QSize(640, 480));
     // The first heading in red, centred.
     const QRect heading =

@@ -196,7 +196,7 @@ TEST_F(LayerCommands, ScreenshotOfACachedLayer) {
     ShowMainForm(640, 480);
     MainForm->TempsButtonClick(MainForm->WindButton);
     const QImage shot = Grab();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-cached-layer.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-cached-layer.png")));
 
     const QWidget* vp = MainForm->Viewport3D1;
     const QPoint centre = vp->mapTo(MainForm, QPoint(vp->width() / 2, vp->height() / 2 - 30));

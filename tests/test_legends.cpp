@@ -506,7 +506,7 @@ TEST_F(Legends, ScreenshotsOfEveryLegend) {
             SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(width));
             ShowSphere(kind);
             const QImage shot = Grab();
-            shot.save(QDir::temp().filePath(
+            shot.save(ShotPath(
                 QStringLiteral("orbiview-legend-%1-%2.png").arg(kind).arg(width)));
             if (kind == 1 && width == 640) {
                 // The last rain label reaches into the gap between the halves, drawn there.

@@ -164,7 +164,7 @@ TEST_F(MainWindow, ScreenshotShowsTheGlobeUnderTheToolbar) {
     MainForm->NightSphere->SetVisible(false);
     ShowMainForm(640, 480);
     const QImage shot = Grab();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-main-window.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-main-window.png")));
     ASSERT_EQ(shot.width(), 640);
 
     const QWidget* vp = MainForm->Viewport3D1;

@@ -424,7 +424,7 @@ TEST_F(Navigation, DraggedSurfaceFollowsThePointer) {
         Move(Qt::LeftButton, c + r.drag);
         const QImage shot = Grab();
         if (r.dirX > 0)
-            shot.save(QDir::temp().filePath(QStringLiteral("orbiview-drag-right.png")));
+            shot.save(ShotPath(QStringLiteral("orbiview-drag-right.png")));
         const QPointF after = RedCentre(shot, area);
         ASSERT_GE(after.x(), 0) << "the mark stays on the near side";
         // An 18 degree turn moves the mark by about a third of the radius.

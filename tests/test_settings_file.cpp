@@ -255,7 +255,8 @@ TEST_F(SettingsFailure, ReadOnlyFolder) {
 }
 
 // A refused save loses nothing: coming back to the program keeps the layer chosen (the file
-// did not change), and the choices are written by the next save that succeeds.
+// did not change), the status line goes on saying that the settings were not saved, and the
+// choices are written by the next save that succeeds.
 TEST_F(SettingsFailure, RefusedSaveKeepsTheChoicesForTheNextSave) {
     PutCachedTemperatureImage();
     ASSERT_TRUE(WriteLayerPng(Home() + QStringLiteral("wind.png"), Qt::darkCyan));
@@ -273,14 +274,21 @@ TEST_F(SettingsFailure, RefusedSaveKeepsTheChoicesForTheNextSave) {
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
         EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
+        MainForm->FormActivate(MainForm);
         EXPECT_EQ(GetCurrentSphere(), 2);
         EXPECT_EQ(LayerState.ChosenSphere(), 2);
         EXPECT_TRUE(UnitSettings.UnitsChanged);
+        EXPECT_EQ(MainForm->StatusLabel->text(),
+                  QStringLiteral("Global Wind\r\n") + CannotSaveSettingsMessage);
     }
     QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
     EXPECT_FALSE(UnitSettings.UnitsChanged);
+    MainForm->FormActivate(MainForm);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Global Wind\r\n")));
+    EXPECT_FALSE(MainForm->StatusLabel->text().endsWith(CannotSaveSettingsMessage))
+        << "told after the save succeeded";
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=2\nFarenheit=0\nMPH=1\nIPH=0\n\n");
 }
 

@@ -184,7 +184,7 @@ TEST_F(SettingsWindow, Screenshot) {
     SettingsForm->show();
     Pump(50);
     const QImage shot = SettingsForm->grab().toImage();
-    shot.save(QDir::temp().filePath(QStringLiteral("orbiview-settings-window.png")));
+    shot.save(ShotPath(QStringLiteral("orbiview-settings-window.png")));
     ASSERT_EQ(shot.size(), QSize(394, 455));
     // The Back area in its design colour, beside its label.
     EXPECT_EQ(shot.pixel(50, 3), 0xFF172230u);
