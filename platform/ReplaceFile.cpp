@@ -130,6 +130,12 @@ void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOpti
         QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // The rename needs only the folder's consent, so it would replace a file the user made
+    // read-only. The effective credentials decide, ACLs and capabilities included, as for an
+    // open; any other failure is left to the writes below to report.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES)
+        Fail(path, EACCES);
 
     QByteArray temporary;
     const int fd = CreateBeside(target, temporary);

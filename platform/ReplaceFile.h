@@ -15,8 +15,9 @@ struct TReplaceOptions {
 };
 
 // Writes data to a new file beside path and renames it over path (a symbolic link is
-// followed, and an existing file's permissions are kept). Every write, the sync and the
-// close are checked before the rename; on any failure the new file is removed, the old
-// one stays byte for byte, and EPlatformError says why:
+// followed, and an existing file's permissions are kept). An existing file that this
+// process may not write is refused as a refusing folder is, not replaced by the rename.
+// Every write, the sync and the close are checked before the rename; on any failure the
+// new file is removed, the old one stays byte for byte, and EPlatformError says why:
 // "Cannot create file "<path>". <reason>".
 void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOptions& options);
