@@ -1,7 +1,7 @@
 #pragma once
 // An ini file held in memory: the whole file is parsed when the object is
 // made, reads and writes work on that copy, and UpdateFile() rewrites the
-// file (whole or not at all) only when something was written.
+// file only when something was written.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -68,7 +68,10 @@ public:
     void WriteBool(const QString& section, const QString& key, bool value);
 
     // Writes the whole copy to the file if anything was written since it was read
-    // or last saved, whole or not at all (ReplaceFile). Throws EPlatformError on failure.
+    // or last saved (ReplaceFile): whole or not at all, except in a folder that takes no
+    // new file, where it is rewritten in place, which a failure or a power cut may leave
+    // damaged (TReplaceOptions::WriteInPlaceWhenNoTemporary).
+    // A file this process may not write is refused. Throws EPlatformError on failure.
     void UpdateFile();
 
     bool Modified() const { return FModified; }

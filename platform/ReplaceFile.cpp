@@ -105,13 +105,14 @@ void WriteInPlace(const QString& path, const QByteArray& target, const QByteArra
     }
     // Overwritten, and cut to size only once the new bytes are on the disk: until then no
     // space is freed, so the old bytes fit back where they stood even if another writer has
-    // filled the disk meanwhile. The second sync puts the new size on the disk too.
+    // filled the disk meanwhile. Not on copy-on-write file systems (btrfs, ZFS), where an
+    // overwrite takes new blocks. The second sync puts the new size on the disk too.
     const bool sync = options.SyncToDisk;
     if (!WriteAll(fd, data) || (sync && !Sync(fd)) || ::ftruncate(fd, off_t(data.size())) != 0 ||
         (sync && !Sync(fd))) {
         const int error = errno;
-        // Before the cut the old bytes fit where they stood; after it that space may be gone,
-        // so every step of putting them back is checked.
+        // After the cut, or on a copy-on-write file system, there may be no room for the old
+        // bytes, so every step of putting them back is checked.
         const bool restored =
             WriteAll(fd, old) && ::ftruncate(fd, off_t(old.size())) == 0 && (!sync || Sync(fd));
         const bool closed = Close(fd);
@@ -130,6 +131,12 @@ void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOpti
         QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // The rename needs only the folder's consent, so it would replace a file the user made
+    // read-only. The effective credentials decide, ACLs and capabilities included, as for an
+    // open; any other failure is left to the writes below to report.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES)
+        Fail(path, EACCES);
 
     QByteArray temporary;
     const int fd = CreateBeside(target, temporary);

@@ -1,5 +1,6 @@
 #pragma once
-// Replacing a file whole or not at all, for the settings file and the cache images alike.
+// Replacing a file, for the settings file and the cache images alike: whole or not at all
+// through a new file beside it, with a weaker promise where the folder takes no new file.
 #include <QByteArray>
 #include <QString>
 
@@ -9,14 +10,17 @@ struct TReplaceOptions {
     bool SyncToDisk = false;
     // Where the folder refuses new files but the file itself is writable, the file is
     // rewritten in place: the new bytes over the old, synced (with SyncToDisk) before the
-    // file is cut to their size. A failure puts the old bytes back; should that fail too,
-    // the message ends in "The file may be damaged."
+    // file is cut to their size. That promises less than the rename: a failure puts the old
+    // bytes back, but should that fail too, the message ends in "The file may be damaged.",
+    // and a power cut between the sync and the cut leaves the new bytes followed by the
+    // old ones' tail.
     bool WriteInPlaceWhenNoTemporary = false;
 };
 
 // Writes data to a new file beside path and renames it over path (a symbolic link is
-// followed, and an existing file's permissions are kept). Every write, the sync and the
-// close are checked before the rename; on any failure the new file is removed, the old
-// one stays byte for byte, and EPlatformError says why:
-// "Cannot create file "<path>". <reason>".
+// followed, and an existing file's permissions are kept). An existing file that this
+// process may not write is refused as a refusing folder is, not replaced by the rename.
+// Every write, the sync and the close are checked before the rename; on any failure the
+// new file is removed, the old one stays byte for byte (unless rewritten in place, above),
+// and EPlatformError says why: "Cannot create file "<path>". <reason>".
 void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOptions& options);

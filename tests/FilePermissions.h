@@ -2,7 +2,10 @@
 // Test helper: makes file permission bits bind this thread as they bind an
 // ordinary user. A root process (CI containers) otherwise reads and writes
 // through chmod 000 files and read-only folders, and those tests prove nothing.
+#include <QFile>
+#include <QString>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,3 +32,9 @@ private:
     __user_cap_data_struct FSaved[2]{};
     bool FActive = false;
 };
+
+// The permission bits of path, after a symbolic link; -1 when it has none.
+inline int FileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}

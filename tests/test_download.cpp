@@ -5,6 +5,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Tasks.h"
 #include "tests/AppFixture.h"
+#include "tests/FilePermissions.h"
 #include "tests/HttpsFixture.h"
 #include "tests/LayerFiles.h"
 #include "windows/HelpUnit.h"
@@ -458,6 +459,33 @@ TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
     EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
     EXPECT_TRUE(QFileInfo(SphereImagePath(3)).isDir());
     EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files), QStringList());
+}
+
+// A stale cache image that the user made read-only, in a folder that takes new files: the
+// save is refused as on a full disk, the file stays as it is, and the new map is shown.
+TEST_F(Download, ReadOnlyCacheFileIsKeptAndTheMapShownAllTheSame) {
+    const QString path = SphereImagePath(3);
+    ASSERT_TRUE(WriteLayerPng(path, Qt::darkCyan));
+    ASSERT_TRUE(SetLastWriteTime(path, QDateTime::currentDateTime().addSecs(-4 * 3600)));
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray old = FileBytes(path);
+    Route(3, QStringLiteral("file:sample.png"));
+    Click(3);
+    {
+        // The completion saves on this thread while the test waits for it; the transfer's
+        // worker, started before, keeps its own rights.
+        TPermissionsBind bind;
+        ASSERT_TRUE(WaitForCompletion());
+    }
+    EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveMessage);
+    EXPECT_EQ(GetCurrentSphere(), 3);
+    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(FileMode(path), 0444);
+    EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 // Leaving the program for another one and coming back keeps the layer the user chose and

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -200,8 +202,8 @@ protected:
         EXPECT_FALSE(FirstActivate);
     }
     // A unit change, entering the background and closing: each refused save is told, on the
-    // status line while the window stays, on standard error as it goes.
-    void ChangeAndClose() {
+    // status line while the window stays, on standard error as it goes, which it returns.
+    std::string ChangeAndClose() {
         UnitSettings.UnitsChanged = true;
         SettingsForm->RadioMPH->setChecked(true);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
@@ -214,6 +216,7 @@ protected:
         // Nothing was saved, so the change is still pending, with the copied switch.
         EXPECT_TRUE(UnitSettings.UnitsChanged);
         EXPECT_TRUE(UnitSettings.MPH);
+        return told;
     }
 };
 
@@ -290,6 +293,34 @@ TEST_F(SettingsFailure, RefusedSaveKeepsTheChoicesForTheNextSave) {
     EXPECT_FALSE(MainForm->StatusLabel->text().endsWith(CannotSaveSettingsMessage))
         << "told after the save succeeded";
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=2\nFarenheit=0\nMPH=1\nIPH=0\n\n");
+}
+
+// A settings file the user made read-only in a home folder that takes new files: the
+// rename of a new file would replace it, so the save is refused and told like any other.
+TEST_F(SettingsFailure, ReadOnlyFileInAWritableFolderStaysAsItIs) {
+    PutCachedTemperatureImage();
+    ASSERT_TRUE(WriteLayerPng(Home() + QStringLiteral("wind.png"), Qt::darkCyan));
+    const QByteArray original = Mark + "[Orbiview]\nLastSphere=0\n\n";
+    Put(original);
+    ASSERT_TRUE(
+        QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    std::string told;
+    {
+        TPermissionsBind bind;
+        Start();
+        AppEventService->SetApplicationEventHandler(nullptr); // the test's events alone
+        MainForm->TempsButtonClick(MainForm->WindButton);
+        ASSERT_EQ(GetCurrentSphere(), 2);
+        told = ChangeAndClose();
+    }
+    const std::string line = "Orbiview: Cannot Save Settings: Cannot create file \"" +
+                             IniPath().toStdString() + "\". " + std::strerror(EACCES) + "\n";
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(Stored(), original);
+    EXPECT_EQ(FileMode(IniPath()), 0444);
+    EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png"),
+                           QStringLiteral("wind.png")}));
 }
 
 TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
