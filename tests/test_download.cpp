@@ -458,7 +458,8 @@ TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
     EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
     EXPECT_FALSE(MainForm->AniIndicator1->isEnabled());
     EXPECT_TRUE(QFileInfo(SphereImagePath(3)).isDir());
-    EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(AppDataPath).entryList({QStringLiteral("*.png?*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 // A stale cache image that the user made read-only, in a folder that takes new files: the
