@@ -66,7 +66,7 @@ void TDownloadEnd::End() {
 void ShowDownloadFailure(int Kind, const QString& Error) {
     if (!LayerState.TakesTheGlobe(Kind))
         return;
-    LayerState.FailureShown(LoadCachedSphere(Kind));
+    LayerState.FailureShown(Kind, LoadCachedSphere(Kind));
     ShowLoadError(Error);
 }
 

@@ -60,8 +60,8 @@ TLayerState::TMapUse TLayerState::MapArrived(TSphereKind Kind) const {
     return Kind == FCurrent ? TMapUse::Refresh : TMapUse::CacheOnly;
 }
 
-void TLayerState::FailureShown(bool CachedMapShown) {
-    if (!CachedMapShown)
+void TLayerState::FailureShown(TSphereKind Kind, bool CachedMapShown) {
+    if (TakesTheGlobe(Kind) && !CachedMapShown)
         FChosen = FCurrent;
 }
 

@@ -70,9 +70,9 @@ public:
     // Whether a failure of Kind's download, or an error its request reports, is shown:
     // only the layer chosen last speaks on the window.
     bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == FChosen; }
-    // After a shown failure of the chosen layer: whether its cached map could be put on the
-    // globe instead. Without one the choice falls back on the layer on view.
-    void FailureShown(bool CachedMapShown);
+    // After a shown failure of Kind: whether its cached map could be put on the globe
+    // instead. Without one a choice of Kind falls back on the layer on view.
+    void FailureShown(TSphereKind Kind, bool CachedMapShown);
 
     // What a save stores: the chosen layer while its download runs, else the layer on view.
     TSphereKind SphereToSave() const;

@@ -59,23 +59,26 @@ TEST(LayerStateRules, AMapGoesWhereItsLayerIsChosenOrOnView) {
 TEST(LayerStateRules, AFailureWithoutAMapMakesTheChoiceFallBackOnTheLayerOnView) {
     struct Row {
         const char* name;
-        int chosen;
+        int failed;
         bool cachedMapShown;
         int chosenAfter;
+        int toSave;
     };
     const Row rows[] = {
-        {"its cached map shown", 2, true, 2},
-        {"no map of it", 2, false, 0},
+        {"its cached map shown", 2, true, 2, 2},
+        {"no map of it", 2, false, 0, 0},
+        {"a layer chosen before", 4, false, 2, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TLayerState state = Started();
-        state.Choose(row.chosen);
+        state.Choose(row.failed);
+        state.Choose(2);
         if (row.cachedMapShown)
-            state.Shown(row.chosen);
-        state.FailureShown(row.cachedMapShown);
+            state.Shown(row.failed);
+        state.FailureShown(row.failed, row.cachedMapShown);
         EXPECT_EQ(state.ChosenSphere(), row.chosenAfter);
-        EXPECT_EQ(state.SphereToSave(), row.chosenAfter);
+        EXPECT_EQ(state.SphereToSave(), row.toSave);
     }
 }
 
@@ -117,7 +120,7 @@ TEST(LayerStateRules, AReturnKeepsTheChoiceUnlessTheFileWasEditedMeanwhile) {
              s.StartDownload(1);
              s.Saved(1, true, true);
              s.EndDownload(1);
-             s.FailureShown(false);
+             s.FailureShown(1, false);
          },
          1, TReturn::Refresh, 0},
         {"the file unreadable", [](TLayerState& s) { s.Choose(3); }, std::nullopt,
