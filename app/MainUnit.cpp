@@ -162,6 +162,11 @@ TMainForm::TMainForm() {
          std::initializer_list<TMaterialSource*>{&EarthMaterialSource, &NightLightSource,
                                                  &ClimateMaterial})
         Viewport3D1->WatchTexture(m->Texture);
+    // The window draws before its first activation has chosen the layer, which
+    // comes when the window manager gives the focus: until then the globe's place
+    // stays empty, rather than showing the design's spheres, whose climate sphere
+    // has no map yet.
+    Viewport3D1->SceneReady = [] { return !FirstActivate; };
 
     // Legend panels, docked at the bottom of the viewport in design order.
     RectangleTemps = MakeLegendPanel(QStringLiteral("RectangleTemps"));

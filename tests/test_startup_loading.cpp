@@ -334,7 +334,10 @@ bool EarthDrawn() {
 }
 
 TEST_F(StartupLoading, OnlyASphereRepeatedExactlyIsLeftUndrawn) {
-    Start();
+    CreateForms();
+    // Frames show the scene once a layer is shown; here the design's spheres stand.
+    FirstActivate = false;
+    ShowMainForm();
     EXPECT_FALSE(EarthDrawn()) << "the design's climate sphere covers the Earth";
 
     QImage red(64, 32, TBitmap::PixelFormat);
