@@ -34,16 +34,17 @@ template <class F> QString SettingsStep(F&& step) {
 const QString EarthTexturePath = QStringLiteral(":/textures/earth.png");
 
 // The first activation restores the remembered layer: what it will show starts
-// decoding now, while the window is still being shown. An unreadable settings
-// file is left for the activation to deal with.
+// decoding now, while the window is still being shown. That is a fresh cached
+// map, or else the Earth, which stands in for a map until one arrives and
+// which the day/night layer shows. An unreadable settings file restores the
+// default layer, as the activation does.
 void PrefetchRestoredLayer(TBitmap& earth) {
-    int kind = -1;
-    if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
-        return;
+    int kind = 0;
+    SettingsStep([&kind] { kind = LoadLastSphere(); });
     if (IsImageKind(kind) && IsImageFresh(kind))
         TBitmap::PrefetchFile(SphereImagePath(kind));
-    else if (kind == 5)
-        earth.AssignPending(TBitmap::DecodeInBackground(EarthTexturePath));
+    else
+        earth.DecodeAhead();
 }
 
 // The stored layer, or none when the settings file cannot be read.
@@ -145,9 +146,10 @@ TMainForm::TMainForm() {
     EarthMaterialSource.Emissive = QColor::fromRgba(0xFF151515);
     EarthMaterialSource.Specular = QColor::fromRgba(0xFF606060);
     EarthMaterialSource.Shininess = 30;
-    // The night texture, drawn from the first frame on, decodes on another
-    // thread; its first use waits for it. The Earth, covered by the climate
-    // sphere until the day/night layer shows, decodes only once it is needed.
+    // The night texture, uploaded from the first frame on, decodes on another
+    // thread; its first use waits for it. The Earth is left for its first use:
+    // PrefetchRestoredLayer starts it when it will be the first globe, and
+    // otherwise it decodes ahead once the first layer is on screen.
     EarthMaterialSource.Texture.AssignPending(TBitmap::DecodeWhenUsed(EarthTexturePath));
     NightLightSource.Name = QStringLiteral("NightLightSource");
     NightLightSource.Diffuse = Qt::white;
@@ -169,6 +171,11 @@ TMainForm::TMainForm() {
          std::initializer_list<TMaterialSource*>{&EarthMaterialSource, &NightLightSource,
                                                  &ClimateMaterial})
         Viewport3D1->WatchTexture(m->Texture);
+    // The window draws before its first activation has chosen the layer, which
+    // comes when the window manager gives the focus: until then the globe's place
+    // stays empty, rather than showing the design's spheres, whose climate sphere
+    // has no map yet.
+    Viewport3D1->SceneReady = [] { return !FirstActivate; };
 
     // Legend panels, docked at the bottom of the viewport in design order.
     RectangleTemps = MakeLegendPanel(QStringLiteral("RectangleTemps"));
@@ -284,9 +291,9 @@ TMainForm::TMainForm() {
     Viewport3D1->OnGesture = [this](const TGestureEventInfo& info, bool& handled) {
         Viewport3D1Gesture(Viewport3D1, info, handled);
     };
-    // Once the first layer is on screen, the Earth, which only the day/night
-    // layer shows, decodes on a worker: switching to that layer then only
-    // uploads it, and the first globe never waits for it.
+    // Once the first layer is on screen, the Earth, unless it is that globe,
+    // decodes on a worker: switching to the day/night layer then only uploads
+    // it, and a first globe from the cache never waits for it.
     auto firstLayerShown = std::make_shared<QMetaObject::Connection>();
     *firstLayerShown =
         connect(Viewport3D1, &QOpenGLWidget::frameSwapped, this, [this, firstLayerShown] {

@@ -350,7 +350,7 @@ void SceneRenderer::DrawSphere(const TSphere& sphere, const QMatrix4x4& viewProj
 }
 
 void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QColor& background,
-                           const QSize& size) {
+                           const QSize& size, bool draw) {
     glClearColor(float(background.redF()), float(background.greenF()), float(background.blueF()),
                  1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -384,6 +384,12 @@ void SceneRenderer::Render(const TScene& scene, const TCamera& camera, const QCo
     DropCoveredSpheres(opaque);
     spheres = std::move(opaque);
     spheres.insert(spheres.end(), translucent.begin(), translucent.end());
+    if (!draw) {
+        for (const TSphere* s : spheres)
+            if (s->MaterialSource)
+                TextureFor(s->MaterialSource->Texture);
+        return;
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -15,9 +15,11 @@ public:
     SceneRenderer();
     ~SceneRenderer();
     void Initialize();
-    // size in device pixels; aspect from logical size.
+    // size in device pixels; aspect from logical size. Without draw the frame
+    // shows the background alone, but the textures the scene would draw are
+    // brought up to date all the same.
     void Render(const TScene& scene, const TCamera& camera, const QColor& background,
-                const QSize& size);
+                const QSize& size, bool draw = true);
     void Release();
     // The texture of a bitmap, created or brought up to date first: only the
     // areas changed since the last call are uploaded. A bitmap that lets a view

@@ -70,7 +70,7 @@ void TViewport3D::paintGL() {
     if (!Camera)
         return;
     const QSize device(int(width() * devicePixelRatioF()), int(height() * devicePixelRatioF()));
-    FRenderer->Render(Scene, *Camera, Color, device);
+    FRenderer->Render(Scene, *Camera, Color, device, !SceneReady || SceneReady());
 }
 
 void TViewport3D::resizeGL(int, int) {}

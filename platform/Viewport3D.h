@@ -54,6 +54,10 @@ public:
 
     // Makes a texture's changes schedule a repaint.
     void WatchTexture(TBitmap& bitmap);
+    // Asked before each frame: while it answers false, the frame shows the
+    // background alone, so a scene still being arranged is never seen. Its
+    // textures are uploaded all the same, as drawing it would upload them.
+    std::function<bool()> SceneReady;
 
     std::function<void(TMouseButton, TShiftState, float, float)> OnMouseDown;
     std::function<void(TShiftState, float, float)> OnMouseMove;

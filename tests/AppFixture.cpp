@@ -90,7 +90,11 @@ QImage AppFixture::Grab() {
 
 int AppFixture::GlobePixelsColoured(const QImage& shot) {
     const QWidget* vp = MainForm->Viewport3D1;
-    const QPoint centre = vp->mapTo(MainForm, QPoint(vp->width() / 2, vp->height() / 2));
+    return GlobePixelsColoured(shot,
+                               vp->mapTo(MainForm, QPoint(vp->width() / 2, vp->height() / 2)));
+}
+
+int AppFixture::GlobePixelsColoured(const QImage& shot, const QPoint& centre) {
     int coloured = 0;
     for (int dx = -40; dx <= 40; dx += 10)
         for (int dy = -40; dy <= 40; dy += 10)

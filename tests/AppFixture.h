@@ -32,6 +32,8 @@ protected:
     // Of 81 points of a grid 80 pixels wide around the viewport's centre in shot (a Grab),
     // how many are coloured rather than black: a textured globe colours nearly all.
     static int GlobePixelsColoured(const QImage& shot);
+    // The same around centre, for pictures other than a Grab (a frame of the viewport).
+    static int GlobePixelsColoured(const QImage& shot, const QPoint& centre);
 
     QString Home() const { return FHome.path() + QLatin1Char('/'); }
 

@@ -160,8 +160,10 @@ TEST_F(MainWindow, ClosingSavesAndQuitsWithoutDestroyingFirst) {
 // Pixels that matter: a textured globe centred on black under the toolbar.
 TEST_F(MainWindow, ScreenshotShowsTheGlobeUnderTheToolbar) {
     CreateForms();
+    // The Earth alone, as a layer shows it; frames draw the scene once a layer is shown.
     MainForm->ClimateSphere->SetVisible(false);
     MainForm->NightSphere->SetVisible(false);
+    FirstActivate = false;
     ShowMainForm(640, 480);
     const QImage shot = Grab();
     shot.save(ShotPath(QStringLiteral("orbiview-main-window.png")));

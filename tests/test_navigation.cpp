@@ -394,8 +394,10 @@ QPointF RedCentre(const QImage& shot, const QRect& area) {
 }
 
 TEST_F(Navigation, DraggedSurfaceFollowsThePointer) {
+    // The Earth alone, as a layer shows it; frames draw the scene once a layer is shown.
     MainForm->ClimateSphere->SetVisible(false);
     MainForm->NightSphere->SetVisible(false);
+    FirstActivate = false;
     MainForm->EarthMaterialSource.Texture.Assign(
         MarkedEarth(MainForm->EarthMaterialSource.Texture.Image()));
     // Only the globe: the legends over the viewport have red in them.

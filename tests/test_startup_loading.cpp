@@ -1,8 +1,10 @@
 // Start-up work that runs ahead of its use: textures decoded on other threads
-// or when first needed, the remembered layer's cached map decoded before the
-// first activation asks for it, and a sphere hidden exactly behind another
-// one left undrawn. Each must give what the plain, in-order work would give.
+// or when first needed, the remembered layer's cached map or the Earth decoded
+// before the first activation asks for it, and a sphere hidden exactly behind
+// another one left undrawn. Each must give what the plain, in-order work would
+// give, and no frame shows a globe before the first activation has chosen it.
 #include "tests/AppFixture.h"
+#include "tests/FilePermissions.h"
 #include "tests/HttpsFixture.h"
 #include "tests/LayerFiles.h"
 
@@ -20,7 +22,10 @@
 #include <QOpenGLFunctions>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -328,13 +333,90 @@ TEST_F(StartupLoading, EarthDecodesAheadOnceTheFirstLayerIsOnScreen) {
     EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
 }
 
+// Whether a frame of the viewport shows nothing but the background: no sphere drawn.
+bool OnlySpace(const QImage& frame) {
+    const QRgb space = MainForm->Viewport3D1->Color.rgb() & RGB_MASK;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if ((frame.pixel(x, y) & RGB_MASK) != space)
+                return false;
+    return true;
+}
+
+// With no fresh map cached, the Earth is the first globe. The window draws before its
+// first activation chooses the layer (the window manager gives the focus after the
+// window is mapped): those frames must show no globe, rather than the design's spheres
+// (a black climate sphere under the city lights), and the first globe is the Earth, which
+// decodes on a worker while the window is shown.
+TEST_F(StartupLoading, FirstGlobeIsTheEarthWhenNoFreshMapIsCached) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange; // the home folder before the start
+        bool unreadable;               // the settings file cannot be read
+    };
+    const Row rows[] = {
+        {"first start, no settings file", [] {}, false},
+        {"temperature remembered, its map outdated",
+         [this] {
+             Remember(0);
+             ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
+             ASSERT_TRUE(SetLastWriteTime(TempsPath(), WholeSecondNow().addSecs(-4 * 3600)));
+         },
+         false},
+        {"wind remembered, nothing cached", [this] { Remember(2); }, false},
+        {"day/night remembered", [this] { Remember(5); }, false},
+        {"settings file unreadable", [this] { Remember(2); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& name : QDir(Home()).entryList(QDir::Files))
+            QFile::remove(Home() + name);
+        row.arrange();
+        const QString ini = Home() + QStringLiteral("Orbiview.ini");
+        std::optional<TPermissionsBind> bind;
+        if (row.unreadable) {
+            ASSERT_TRUE(QFile::setPermissions(ini, QFile::Permissions()));
+            bind.emplace();
+        }
+        CreateForms();
+        TViewport3D* vp = MainForm->Viewport3D1;
+        std::vector<QImage> frames;
+        QObject::connect(vp, &QOpenGLWidget::frameSwapped, vp, [vp, &frames] {
+            if (frames.size() < 100)
+                frames.push_back(vp->grabFramebuffer());
+        });
+        ShowMainForm();
+        EXPECT_TRUE(BecomesReady(MainForm->EarthMaterialSource.Texture))
+            << "the Earth was not decoded while the window was shown";
+        const size_t beforeActivation = frames.size();
+        Activate();
+        auto firstGlobe = [&frames] {
+            return std::find_if(frames.begin(), frames.end(),
+                                [](const QImage& f) { return !OnlySpace(f); });
+        };
+        ASSERT_TRUE(PumpUntil([&] { return firstGlobe() != frames.end(); }, 5000));
+        EXPECT_GT(beforeActivation, 0u) << "no frame came before the activation";
+        const QImage& globe = *firstGlobe();
+        globe.save(QDir::temp().filePath(QStringLiteral("orbiview-first-globe.png")));
+        EXPECT_GT(GlobePixelsColoured(globe, globe.rect().center()), 60)
+            << "the first globe drawn, frame " << firstGlobe() - frames.begin() << " of which "
+            << beforeActivation << " came before the activation, is not the Earth";
+        bind.reset();
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+        NextRow();
+    }
+}
+
 // Whether the last frame drew the Earth sphere: drawing it takes its texture's changes.
 bool EarthDrawn() {
     return !MainForm->EarthMaterialSource.Texture.TakeChanges().Full;
 }
 
 TEST_F(StartupLoading, OnlyASphereRepeatedExactlyIsLeftUndrawn) {
-    Start();
+    CreateForms();
+    // Frames show the scene once a layer is shown; here the design's spheres stand.
+    FirstActivate = false;
+    ShowMainForm();
     EXPECT_FALSE(EarthDrawn()) << "the design's climate sphere covers the Earth";
 
     QImage red(64, 32, TBitmap::PixelFormat);
