@@ -397,7 +397,7 @@ TEST_F(StartupLoading, FirstGlobeIsTheEarthWhenNoFreshMapIsCached) {
         ASSERT_TRUE(PumpUntil([&] { return firstGlobe() != frames.end(); }, 5000));
         EXPECT_GT(beforeActivation, 0u) << "no frame came before the activation";
         const QImage& globe = *firstGlobe();
-        globe.save(QDir::temp().filePath(QStringLiteral("orbiview-first-globe.png")));
+        globe.save(ShotPath(QStringLiteral("orbiview-first-globe.png")));
         EXPECT_GT(GlobePixelsColoured(globe, globe.rect().center()), 60)
             << "the first globe drawn, frame " << firstGlobe() - frames.begin() << " of which "
             << beforeActivation << " came before the activation, is not the Earth";
