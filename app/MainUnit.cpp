@@ -33,26 +33,25 @@ template <class F> QString SettingsStep(F&& step) {
 
 const QString EarthTexturePath = QStringLiteral(":/textures/earth.png");
 
-// The first activation restores the remembered layer: what it will show starts
-// decoding now, while the window is still being shown. That is a fresh cached
-// map, or else the Earth, which stands in for a map until one arrives and
-// which the day/night layer shows. An unreadable settings file restores the
-// default layer, as the activation does.
-void PrefetchRestoredLayer(TBitmap& earth) {
-    int kind = 0;
-    SettingsStep([&kind] { kind = LoadLastSphere(); });
-    if (IsImageKind(kind) && IsImageFresh(kind))
-        TBitmap::PrefetchFile(SphereImagePath(kind));
-    else
-        earth.DecodeAhead();
-}
-
 // The stored layer, or none when the settings file cannot be read.
 std::optional<int> StoredSphere() {
     int kind = 0;
     if (!SettingsStep([&kind] { kind = LoadLastSphere(); }).isEmpty())
         return std::nullopt;
     return kind;
+}
+
+// The first activation restores the remembered layer: what it will show starts
+// decoding now, while the window is still being shown. That is a fresh cached
+// map, or else the Earth, which stands in for a map until one arrives and
+// which the day/night layer shows. An unreadable settings file restores the
+// default layer, as the activation does.
+void PrefetchRestoredLayer(TBitmap& earth) {
+    const int kind = StoredSphere().value_or(0);
+    if (IsImageKind(kind) && IsImageFresh(kind))
+        TBitmap::PrefetchFile(SphereImagePath(kind));
+    else
+        earth.DecodeAhead();
 }
 
 // Both saves are tried; the first failure's text, or an empty one. A unit change that
