@@ -55,12 +55,14 @@ void PrefetchRestoredLayer(TBitmap& earth) {
 }
 
 // Both saves are tried; the first failure's text, or an empty one. A unit change that
-// could not be written stays pending for the next save.
+// could not be written stays pending for the next save. The status line tells a refusal
+// from the save that meets it to the one that succeeds.
 QString SaveSettings() {
     const QString units = SettingsStep(SaveUnitSettings);
     const int kind = LayerState.SphereToSave();
     const QString layer = SettingsStep([kind] { SaveLastSphere(kind); });
-    LayerState.Saved(kind, layer.isEmpty(), units.isEmpty() && layer.isEmpty());
+    if (LayerState.Saved(kind, layer.isEmpty(), units.isEmpty() && layer.isEmpty()))
+        ShowStatusAgain();
     return units.isEmpty() ? layer : units;
 }
 
@@ -166,9 +168,8 @@ TMainForm::TMainForm() {
     EarthSphere->MaterialSource = &EarthMaterialSource;
     NightSphere->MaterialSource = &NightLightSource;
     ClimateSphere->MaterialSource = &ClimateMaterial;
-    for (TMaterialSource* m :
-         std::initializer_list<TMaterialSource*>{&EarthMaterialSource, &NightLightSource,
-                                                 &ClimateMaterial})
+    for (TMaterialSource* m : std::initializer_list<TMaterialSource*>{
+             &EarthMaterialSource, &NightLightSource, &ClimateMaterial})
         Viewport3D1->WatchTexture(m->Texture);
     // The window draws before its first activation has chosen the layer, which
     // comes when the window manager gives the focus: until then the globe's place
@@ -206,8 +207,8 @@ TMainForm::TMainForm() {
         SetAlign(strip, TAlign::Bottom);
     };
     makeHalf(LeftLayout, Image2, Label1, Layout2, TAlign::Left, 283, QStringLiteral("LeftLayout"),
-             QStringLiteral("Image2"), QStringLiteral("Label1"), QStringLiteral("Rain"),
-             0xFF0000FF, QStringLiteral("Layout2"), QStringLiteral(":/legend/rain.png"));
+             QStringLiteral("Image2"), QStringLiteral("Label1"), QStringLiteral("Rain"), 0xFF0000FF,
+             QStringLiteral("Layout2"), QStringLiteral(":/legend/rain.png"));
     makeHalf(RightLayout, Image3, Label3, Layout3, TAlign::Right, 288,
              QStringLiteral("RightLayout"), QStringLiteral("Image3"), QStringLiteral("Label3"),
              QStringLiteral("Snow"), 0xFF48D1CC, QStringLiteral("Layout3"),
@@ -273,8 +274,7 @@ TMainForm::TMainForm() {
         connect(b, &QPushButton::clicked, this, [this, b] { TempsButtonClick(b); });
     connect(DayNightButton, &QPushButton::clicked, this,
             [this] { DayNightButtonClick(DayNightButton); });
-    connect(DrawerButton, &QPushButton::clicked, this,
-            [this] { DrawerButtonClick(DrawerButton); });
+    connect(DrawerButton, &QPushButton::clicked, this, [this] { DrawerButtonClick(DrawerButton); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { HelpButtonClick(HelpButton); });
     connect(SettingsButton, &QPushButton::clicked, this,
             [this] { SettingsButtonClick(SettingsButton); });
@@ -290,6 +290,17 @@ TMainForm::TMainForm() {
     Viewport3D1->OnGesture = [this](const TGestureEventInfo& info, bool& handled) {
         Viewport3D1Gesture(Viewport3D1, info, handled);
     };
+    // A window manager that keeps the focus where the user is shows the window without
+    // activating it: once its first frame is on screen (one that uploaded the night lights,
+    // which no layer draws before Day/Night), the window does what the first activation would.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(Viewport3D1, &QOpenGLWidget::frameSwapped, this, [this, firstFrame] {
+        disconnect(*firstFrame);
+        if (FirstActivate) {
+            FirstShow();
+            FirstActivate = false;
+        }
+    });
     // Once the first layer is on screen, the Earth, unless it is that globe,
     // decodes on a worker: switching to the day/night layer then only uploads
     // it, and a first globe from the cache never waits for it.
@@ -366,22 +377,26 @@ void TMainForm::FormCreate(QObject*) {
             [this](TApplicationEvent e, QObject* c) { return HandleAppEvent(e, c); });
 }
 
+// As if the layer's button were pressed; a value of no layer presses none.
 void TMainForm::RestoreLayer(int Kind) {
-    if (IsImageKind(Kind)) {
+    if (IsImageKind(Kind))
         TempsButtonClick(ImageLayerButton(Kind));
-    } else if (Kind == 5) {
-        LayerState.Choose(5);
-        ShowSphere(5);
-    }
+    else if (Kind == 5)
+        DayNightButtonClick(DayNightButton);
+}
+
+void TMainForm::FirstShow() {
+    UpdateDayNight();
+    ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
+    RestoreLayer(LayerState.FirstActivation(StoredSphere()));
+    ShowSphere(GetCurrentSphere());
 }
 
 void TMainForm::FormActivate(QObject*) {
-    if (FirstActivate) {
-        UpdateDayNight();
-        ClimateSphere->RotationAngle.SetY(EarthSphere->RotationAngle.Y());
-        RestoreLayer(LayerState.FirstActivation(StoredSphere()));
-    }
-    ShowSphere(GetCurrentSphere());
+    if (FirstActivate)
+        FirstShow();
+    else
+        ShowSphere(GetCurrentSphere());
     FirstActivate = false;
 }
 
@@ -396,9 +411,7 @@ bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {
         break;
     }
     case TApplicationEvent::EnteredBackground:
-        // Told on the window, which stays open: the choices are not lost yet.
-        if (!SaveSettings().isEmpty())
-            SetStatus(CannotSaveSettingsMessage);
+        SaveSettings();
         break;
     default:
         break;
@@ -431,6 +444,7 @@ void TMainForm::FormResize(QObject*) {
     LayoutLegend(GetCurrentSphere());
 }
 
+// A failed request's text, from its completion while its layer is chosen.
 void TMainForm::NetHTTPClient1RequestError(QObject*, const QString& AError) {
     ShowLoadError(AError);
 }
@@ -455,7 +469,9 @@ void TMainForm::DayNightButtonClick(QObject*) {
     MultiView1->HideMaster();
 }
 
-void TMainForm::DrawerButtonClick(QObject*) { MultiView1->ShowMaster(); }
+void TMainForm::DrawerButtonClick(QObject*) {
+    MultiView1->ShowMaster();
+}
 
 void TMainForm::HelpButtonClick(QObject*) {
     MultiView1->HideMaster();
@@ -467,9 +483,13 @@ void TMainForm::SettingsButtonClick(QObject*) {
     SettingsForm->ShowModal(SettingsModalResultProc);
 }
 
-void HelpModalResultProc(TModalResult) { HelpForm->Close(); }
+void HelpModalResultProc(TModalResult) {
+    HelpForm->Close();
+}
 
-void SettingsModalResultProc(TModalResult) { SettingsForm->Close(); }
+void SettingsModalResultProc(TModalResult) {
+    SettingsForm->Close();
+}
 
 // ---- Globe navigation ------------------------------------------------------
 // Each named result is rounded to single precision when formed; the terms in
@@ -512,8 +532,8 @@ void TMainForm::Viewport3D1Gesture(QObject*, const TGestureEventInfo& EventInfo,
     if (EventInfo.GestureID != igiZoom)
         return;
     if (!(EventInfo.Flags & gfBegin) && !(EventInfo.Flags & gfEnd)) {
-        float z = float(double(EventInfo.Distance - FLastDistance) * 0.1 +
-                        double(Camera1->Position.Z()));
+        float z =
+            float(double(EventInfo.Distance - FLastDistance) * 0.1 + double(Camera1->Position.Z()));
         if (z < -30)
             z = -30;
         if (z > -10)

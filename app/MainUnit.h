@@ -94,6 +94,9 @@ public:
 
 private:
     void RestoreLayer(int Kind);
+    // What the first activation does: the globe turned to the sun and the remembered layer
+    // restored. Also run once the window is on screen without having been activated.
+    void FirstShow();
     TRectangle* MakeLegendPanel(const QString& name);
     void MakeSingleLegend(TRectangle* panel, TLayout*& inner, TImage*& image, TLayout*& strip,
                           const QString& innerName, const QString& imageName,

@@ -1,6 +1,6 @@
-// The completion of a download on the main thread: decode, cut the map out and cache it;
-// texture it while its layer is chosen or on view, show the layer while it is chosen, and
-// show a failure only of the layer chosen.
+// The completion of a download on the main thread: decode, cut the map out and cache it. The
+// map goes on the globe while its layer is chosen, which puts the layer on view, or while its
+// layer is on view already (a newer map under the same title); the owner decides which.
 #include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
@@ -10,12 +10,37 @@
 const QRect CropRect(QPoint(41, 60), QPoint(1082 - 1, 684 - 1)); // QRect corners are inclusive
 const QString CannotSaveMessage = QStringLiteral("Cannot Save File");
 
+namespace {
+
+// The cut on the globe and, for a chosen layer, the layer on view: both or neither. A texture
+// whose change fails after it has taken the map (an upload out of memory) still gets the
+// title and legend that name it before the error goes on.
+void PutOnGlobe(const TBitmap& cut, int Kind, TLayerState::TMapUse use) {
+    TBitmap& texture = MainForm->ClimateMaterial.Texture;
+    const quint64 before = texture.Revision();
+    auto show = [Kind, use] {
+        if (use == TLayerState::TMapUse::Show)
+            ShowSphere(Kind);
+        else
+            ShowGlobe(Kind);
+    };
+    try {
+        texture.Assign(cut);
+    } catch (...) {
+        if (texture.Revision() != before)
+            show();
+        throw;
+    }
+    show();
+}
+
+} // namespace
+
 void ApplyDownloadedImage(TDownloadFrame& Frame) {
     TDownloadEnd ended(Frame.pic_type);
     Frame.ExtractRect = CropRect;
     if (!Frame.get_ok) {
         Frame.ms.reset();
-        ended.End();
         ShowDownloadFailure(Frame.pic_type, Frame.RequestError);
         return;
     }
@@ -30,34 +55,24 @@ void ApplyDownloadedImage(TDownloadFrame& Frame) {
     } catch (...) {
         Frame.OrigBitmap.reset();
         Frame.ms.reset();
-        ended.End();
         ShowDownloadFailure(Frame.pic_type, QStringLiteral("Image Error"));
         return;
     }
     Frame.ExtractBitmap = std::make_unique<TBitmap>();
     Frame.ExtractBitmap->SetSize(Frame.ExtractRect.width(), Frame.ExtractRect.height());
     Frame.ExtractBitmap->CopyFromBitmap(*Frame.OrigBitmap, Frame.ExtractRect, 0, 0);
+    Frame.OrigBitmap.reset();
+    Frame.ms.reset();
     const TLayerState::TMapUse use = LayerState.MapArrived(Frame.pic_type);
-    if (use != TLayerState::TMapUse::CacheOnly) {
-        MainForm->ClimateMaterial.Texture.Assign(*Frame.ExtractBitmap);
-        MainForm->EarthSphere->SetVisible(false);
-        MainForm->ClimateSphere->SetVisible(true);
-    }
-    // A failed save must not leave the window half updated: a chosen layer is shown all the
-    // same, with the failure in place of its title; a layer not chosen shows nothing.
-    bool saved = true;
+    if (use != TLayerState::TMapUse::CacheOnly)
+        PutOnGlobe(*Frame.ExtractBitmap, Frame.pic_type, use);
+    // A failed save leaves the map on view all the same; a chosen layer says so in place of
+    // its time, and a refreshed one leaves the status line to the download that runs.
     try {
         SavePngFile(Frame.ExtractBitmap->Image(), SphereImagePath(Frame.pic_type));
     } catch (...) {
-        saved = false;
+        if (use == TLayerState::TMapUse::Show)
+            SetStatus(CannotSaveMessage);
     }
-    Frame.OrigBitmap.reset();
     Frame.ExtractBitmap.reset();
-    Frame.ms.reset();
-    ended.End();
-    if (use != TLayerState::TMapUse::Show)
-        return;
-    ShowSphere(Frame.pic_type);
-    if (!saved)
-        SetStatus(CannotSaveMessage);
 }

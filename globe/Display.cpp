@@ -1,7 +1,7 @@
 #include "app/MainUnit.h"
 #include "globe/GlobeOps.h"
 
-void ShowSphere(int Kind) {
+void ShowGlobe(int Kind) {
     MainForm->NightSphere->SetVisible(false);
     MainForm->EarthSphere->SetVisible(false);
     MainForm->ClimateSphere->SetVisible(false);
@@ -18,6 +18,10 @@ void ShowSphere(int Kind) {
         MainForm->EarthSphere->SetVisible(true);
         MainForm->ClimateSphere->RotationAngle.SetY(MainForm->EarthSphere->RotationAngle.Y());
     }
+}
+
+void ShowSphere(int Kind) {
+    ShowGlobe(Kind);
     LayerState.Shown(Kind);
     LayoutLegend(Kind);
     ShowStatusNow();
@@ -33,4 +37,6 @@ void AssignSphereTags() {
     MainForm->DayNightButton->Tag = 5;
 }
 
-int GetCurrentSphere() { return LayerState.CurrentSphere(); }
+int GetCurrentSphere() {
+    return LayerState.CurrentSphere();
+}

@@ -7,8 +7,6 @@
 #include "platform/HttpClient.h"
 #include "platform/Tasks.h"
 
-#include <QUrl>
-
 std::unique_ptr<THttpClient> HttpClient;
 
 namespace {
@@ -23,15 +21,6 @@ const char* const SpherePaths[] = {
 
 // Transfers abort at once on shutdown; this only bounds a wait that should never be long.
 constexpr int ShutdownWaitMs = 2000;
-
-// The layer whose address Url is, or -1.
-int SphereKindOfUrl(const QString& Url) {
-    const QString path = QUrl(Url).path();
-    for (int kind = 0; kind < 5; ++kind)
-        if (path == QLatin1String(SpherePaths[kind]))
-            return kind;
-    return -1;
-}
 
 QString ErrorMessage(const std::exception_ptr& error) {
     try {
@@ -56,18 +45,11 @@ void DownloadEnded(int Kind) {
     }
 }
 
-void TDownloadEnd::End() {
-    if (FEnded)
-        return;
-    FEnded = true;
-    DownloadEnded(FKind);
-}
-
 void ShowDownloadFailure(int Kind, const QString& Error) {
-    if (!LayerState.TakesTheGlobe(Kind))
+    if (!LayerState.Failed(Kind))
         return;
-    LayerState.FailureShown(Kind, LoadCachedSphere(Kind));
-    ShowLoadError(Error);
+    LoadCachedSphere(Kind);
+    MainForm->NetHTTPClient1RequestError(MainForm, Error);
 }
 
 TDownloadFrame::TDownloadFrame() = default;
@@ -81,12 +63,8 @@ void CreateHttpClient() {
     HttpClient = std::make_unique<THttpClient>();
     HttpClient->ConnectionTimeout = 7000;
     HttpClient->ResponseTimeout = 7000;
-    HttpClient->OnRequestError = [](const QString& AUrl, const QString& AError) {
-        // Shown at once while its layer is the one chosen; the failure's completion, which
-        // follows, carries the text as well.
-        if (MainForm && LayerState.TakesTheGlobe(SphereKindOfUrl(AUrl)))
-            MainForm->NetHTTPClient1RequestError(MainForm, AError);
-    };
+    // No handler of the client's request errors: the request carries its error to its
+    // completion, which follows at once and shows it if its layer is chosen then.
 }
 
 void StopDownloads() {
@@ -113,11 +91,11 @@ QString SphereUrl(int Kind) {
 }
 
 void load_from_internet(int pic_type) {
-    ClearStatus();
     // A second transfer of the same map would only hold a download thread; the running
-    // one serves this choice too.
+    // one serves this choice too, and the status line stays as that download left it.
     if (!LayerState.StartDownload(pic_type))
         return;
+    ClearStatus();
     MainForm->AniIndicator1->setEnabled(true);
     MainForm->AniIndicator1->setVisible(true);
     TTask::Run([pic_type] { FetchSphereTask(pic_type); });
@@ -158,6 +136,5 @@ bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error) {
 void DownloadFailedProc(TDownloadFrame& Frame) {
     TDownloadEnd ended(Frame.pic_type);
     Frame.ms.reset();
-    ended.End();
     ShowDownloadFailure(Frame.pic_type, ErrorMessage(Frame.CapturedException));
 }

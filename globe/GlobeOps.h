@@ -33,6 +33,9 @@ void SetStatus(const QString& Text);
 void ClearStatus();
 void ShowStatusNow();
 void ShowLoadError(const QString& Msg);
+// Writes the line again as last said, for a refusal of the settings that began or ended:
+// the normal text with the time of now, any other as it stood.
+void ShowStatusAgain();
 
 // Layer image cache.
 QString SphereImagePath(int Kind);
@@ -87,15 +90,12 @@ void DownloadEnded(int Kind);
 class TDownloadEnd {
 public:
     explicit TDownloadEnd(int Kind) : FKind(Kind) {}
-    ~TDownloadEnd() { End(); }
+    ~TDownloadEnd() { DownloadEnded(FKind); }
     TDownloadEnd(const TDownloadEnd&) = delete;
     TDownloadEnd& operator=(const TDownloadEnd&) = delete;
-    // Ends it now, where the completion's order puts it; later calls do nothing.
-    void End();
 
 private:
     int FKind;
-    bool FEnded = false;
 };
 // A failed download of Kind, shown when Kind is the layer chosen: its cached map, fresh or
 // stale, if it has one, and Error on the status line.
@@ -104,6 +104,10 @@ void ShowDownloadFailure(int Kind, const QString& Error);
 extern const QString CannotSaveMessage;
 
 // Layer display.
+// The spheres that show Kind: its map, or the Earth until one has come; for day/night the
+// Earth under the night lights, turned to the sun.
+void ShowGlobe(int Kind);
+// ShowGlobe, then Kind on view: its legend and the status line name it.
 void ShowSphere(int Kind);
 void AssignSphereTags();
 int GetCurrentSphere();

@@ -9,6 +9,7 @@ TSphereKind TLayerState::FirstActivation(std::optional<TSphereKind> Stored) {
         FInFile = *Stored;
     // An unreadable file starts as a missing one.
     FChosen = FCurrent = Stored.value_or(0);
+    FChoiceFailed = false;
     return FChosen;
 }
 
@@ -23,12 +24,13 @@ TLayerState::TReturn TLayerState::Returned(std::optional<TSphereKind> Stored) {
         return {};
     // The stored layer is the one chosen, or the file is as it was last read or written
     // (a save that was refused): the choice, and the windows open over it, stand.
-    const bool keep = *Stored == FChosen || *Stored == FInFile;
+    const TSphereKind chosen = ChosenSphere();
+    const bool keep = *Stored == chosen || *Stored == FInFile;
     FInFile = *Stored;
     if (!keep)
         return {TReturn::Restore, *Stored};
-    if (IsImageKind(FChosen) && !Downloading(FChosen))
-        return {TReturn::Refresh, FChosen};
+    if (IsImageKind(chosen))
+        return {TReturn::Refresh, chosen};
     return {};
 }
 
@@ -60,17 +62,23 @@ TLayerState::TMapUse TLayerState::MapArrived(TSphereKind Kind) const {
     return Kind == FCurrent ? TMapUse::Refresh : TMapUse::CacheOnly;
 }
 
-void TLayerState::FailureShown(TSphereKind Kind, bool CachedMapShown) {
-    if (TakesTheGlobe(Kind) && !CachedMapShown)
-        FChosen = FCurrent;
+bool TLayerState::Failed(TSphereKind Kind) {
+    if (!TakesTheGlobe(Kind))
+        return false;
+    // Kind stays chosen in name: its cached map, once shown, puts it on view again.
+    FChoiceFailed = true;
+    return true;
 }
 
 TSphereKind TLayerState::SphereToSave() const {
-    return Downloading(FChosen) ? FChosen : FCurrent;
+    const TSphereKind chosen = ChosenSphere();
+    return Downloading(chosen) ? chosen : FCurrent;
 }
 
-void TLayerState::Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten) {
+bool TLayerState::Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten) {
     if (LayerWritten)
         FInFile = Kind;
+    const bool wasRefused = FSaveRefused;
     FSaveRefused = !AllWritten;
+    return FSaveRefused != wasRefused;
 }

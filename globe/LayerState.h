@@ -6,8 +6,10 @@
 // written here once:
 // - only the layer chosen last takes the globe from another layer;
 // - the globe shows the newest map of the layer on view;
+// - only the layer chosen last speaks of a failure on the window;
 // - a failure that brings no map of the chosen layer makes the choice fall back on the
 //   layer on view, so the choice never names a layer that nothing will bring;
+// - one download a layer;
 // - a return to the program keeps the choice unless the file was edited meanwhile;
 // - a refused save is told until a save succeeds.
 // Main thread only.
@@ -21,13 +23,17 @@ public:
     // The choice before the user or the remembered layer made one.
     static constexpr TSphereKind NoLayer = -1;
 
-    // The layer chosen last: a layer button, Day/Night, or the remembered layer restored.
-    TSphereKind ChosenSphere() const { return FChosen; }
+    // The layer chosen last (a layer button, Day/Night, or the remembered layer restored),
+    // or the layer on view once a failure of the chosen one brought no map of it.
+    TSphereKind ChosenSphere() const { return FChoiceFailed ? FCurrent : FChosen; }
     // The layer on view: the title and the legend name it.
     TSphereKind CurrentSphere() const { return FCurrent; }
 
     // A layer button or Day/Night.
-    void Choose(TSphereKind Kind) { FChosen = Kind; }
+    void Choose(TSphereKind Kind) {
+        FChosen = Kind;
+        FChoiceFailed = false;
+    }
     // The first activation, with the stored layer (none: the file could not be read). The
     // layer to restore, which is chosen and named by the title and the legend at once,
     // before its map is there: the globe has shown no map yet.
@@ -41,7 +47,8 @@ public:
             Nothing,
             // The file was edited meanwhile: its layer is restored as if chosen.
             Restore,
-            // The choice stands; Kind's map is fetched again if it is out of date.
+            // The choice stands; Kind's map is fetched again if it is out of date (a download
+            // of it that runs already serves: StartDownload).
             Refresh,
         };
         TAction Action = Nothing;
@@ -67,23 +74,26 @@ public:
         Show,
     };
     TMapUse MapArrived(TSphereKind Kind) const;
-    // Whether a failure of Kind's download, or an error its request reports, is shown:
-    // only the layer chosen last speaks on the window.
-    bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == FChosen; }
-    // After a shown failure of Kind: whether its cached map could be put on the globe
-    // instead. Without one a choice of Kind falls back on the layer on view.
-    void FailureShown(TSphereKind Kind, bool CachedMapShown);
+    // A download of Kind failed: whether the window shows it, which it does only while Kind
+    // is chosen. The caller then puts Kind's cached map on view if it has one; until a map
+    // of Kind is on view, the choice is the layer on view.
+    bool Failed(TSphereKind Kind);
 
     // What a save stores: the chosen layer while its download runs, else the layer on view.
     TSphereKind SphereToSave() const;
     // A save of Kind has run: whether the layer reached the file, and whether everything
-    // that was to be written did.
-    void Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten);
+    // that was to be written did. True when a refusal began or ended with it: the status
+    // line is to be written anew.
+    bool Saved(TSphereKind Kind, bool LayerWritten, bool AllWritten);
     // A save was refused and none has succeeded since: the status line says so.
     bool SaveRefused() const { return FSaveRefused; }
 
 private:
+    bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == ChosenSphere(); }
+
     TSphereKind FChosen = NoLayer;
+    // The chosen layer's download failed with no map of it to show.
+    bool FChoiceFailed = false;
     TSphereKind FCurrent = 0;
     // What the settings file held when last read or written.
     TSphereKind FInFile = NoLayer;

@@ -39,6 +39,25 @@ QString WithoutZone(const QString& format) {
     out.remove(emptyBrackets);
     return out.trimmed();
 }
+// What the status line says, a refused settings save aside, and whether that is the normal
+// text: a title over the time of showing.
+QString Said;
+bool SaidNormal = false;
+
+// The one place that composes the line. A refused settings save stays in sight on the
+// second line, in place of the time or under a failure, until a save succeeds: what the user
+// changes meanwhile is not kept yet.
+void WriteStatusLine() {
+    QString text = Said;
+    if (LayerState.SaveRefused()) {
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+        const qsizetype lineEnd = Said.indexOf(lineBreak);
+        text = Said.isEmpty()
+                   ? CannotSaveSettingsMessage
+                   : Said.left(lineEnd) + QStringLiteral("\r\n") + CannotSaveSettingsMessage;
+    }
+    MainForm->StatusLabel->setText(text);
+}
 } // namespace
 
 QDateTime LocalNow() {
@@ -61,7 +80,9 @@ QString SphereTitle() {
 }
 
 void SetStatus(const QString& Text) {
-    MainForm->StatusLabel->setText(Text);
+    Said = Text;
+    SaidNormal = false;
+    WriteStatusLine();
 }
 
 void ClearStatus() {
@@ -69,11 +90,15 @@ void ClearStatus() {
 }
 
 void ShowStatusNow() {
-    // A refused settings save stays in sight, in place of the time, until a save succeeds:
-    // what the user changes meanwhile is not kept yet.
-    const QString second = LayerState.SaveRefused() ? CannotSaveSettingsMessage
-                                                    : StatusStamp(LocalNow(), QLocale::system());
-    SetStatus(SphereTitle() + QStringLiteral("\r\n") + second);
+    SetStatus(SphereTitle() + QStringLiteral("\r\n") + StatusStamp(LocalNow(), QLocale::system()));
+    SaidNormal = true;
+}
+
+void ShowStatusAgain() {
+    if (SaidNormal)
+        ShowStatusNow();
+    else
+        WriteStatusLine();
 }
 
 void ShowLoadError(const QString& Msg) {

@@ -75,9 +75,11 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Assign(const QImage& image) {
+    // Converted first: a conversion that fails leaves the bitmap as it was.
+    QImage converted = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
     FPending = {};
     FHeldSize = QSize();
-    FImage = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
+    FImage = std::move(converted);
     MarkChanged(QRect(), true);
 }
 

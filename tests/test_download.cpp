@@ -382,11 +382,14 @@ TEST_F(Download, TheLayerOnViewShowsItsNewestMapWhenAnotherChoiceFails) {
     Route(3, QStringLiteral("pause:1500:status:503"));
     Click(2);
     Click(3);
+    const QString whilePressureRuns = MainForm->StatusLabel->text();
     ASSERT_TRUE(PumpUntil([] { return IsImageFresh(2); }, 10000));
     ASSERT_TRUE(LayerState.Downloading(3)) << "pressure ended before wind's map came";
     EXPECT_EQ(GetCurrentSphere(), 2);
     EXPECT_TRUE(Texture() == sampleCut) << "the older wind map is on the globe";
     EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+    EXPECT_EQ(MainForm->StatusLabel->text(), whilePressureRuns)
+        << "the newer map under the same title leaves the line to the download that runs";
 
     ASSERT_TRUE(WaitForCompletion());
     EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("503"));
@@ -403,8 +406,8 @@ TEST_F(Download, TheLayerOnViewShowsItsNewestMapWhenAnotherChoiceFails) {
 }
 
 // An error that escapes a completion (memory running out while its map goes on the globe)
-// still ends its download: the indicator goes off, and the next click on the layer fetches
-// it rather than waiting for a download that will never end.
+// still ends its download: the indicator goes off, the globe and the title agree, and the
+// next click on the layer fetches it rather than waiting for a download that will never end.
 TEST_F(Download, ACompletionCutShortStillEndsItsDownload) {
     TBitmap& texture = MainForm->ClimateMaterial.Texture;
     const std::function<void()> watch = texture.OnChanged;
@@ -415,6 +418,12 @@ TEST_F(Download, ACompletionCutShortStillEndsItsDownload) {
     texture.OnChanged = watch;
     ASSERT_TRUE(ended) << "the indicator spins on";
     EXPECT_FALSE(LayerState.Downloading(3));
+    // The map went on the globe before the error: the title and the legend name it too.
+    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+    EXPECT_TRUE(MainForm->ClimateSphere->Visible());
+    EXPECT_EQ(GetCurrentSphere(), 3);
+    EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Global Pressure\r\n")));
+    EXPECT_FALSE(MainForm->RectanglePressure->isHidden());
 
     Click(3);
     ASSERT_TRUE(WaitForCompletion());
@@ -681,7 +690,8 @@ TEST_F(Download, AnErrorHeldBackIsShownWhenItsLayerIsChosenAgainBeforeItsComplet
     QString reported;
     const auto deliver = HttpClient->OnRequestError;
     HttpClient->OnRequestError = [&](const QString& AUrl, const QString& AError) {
-        deliver(AUrl, AError);
+        if (deliver)
+            deliver(AUrl, AError);
         if (!reported.isEmpty())
             return;
         reported = AError;

@@ -22,6 +22,7 @@ protected:
     }
     // Portrait, so the layer menu is a drawer that opens and closes.
     void ShowWithOpenDrawer() {
+        FirstActivate = false; // the test's clicks alone choose the layers
         ShowMainForm(480, 640);
         ASSERT_EQ(MainForm->MultiView1->Mode(), TMultiViewMode::Drawer);
         MainForm->DrawerButtonClick(MainForm->DrawerButton);
@@ -193,6 +194,7 @@ TEST_F(LayerCommands, ScreenshotOfACachedLayer) {
         for (int x = 0; x < map.width(); ++x)
             map.setPixelColor(x, y, QColor(x * 255 / 1040, 60, y * 255 / 623));
     ASSERT_TRUE(map.save(SphereImagePath(2), "PNG"));
+    FirstActivate = false; // no restore: the globe unturned, as the colour checks expect
     ShowMainForm(640, 480);
     MainForm->TempsButtonClick(MainForm->WindButton);
     const QImage shot = Grab();

@@ -31,8 +31,7 @@ TEST(LayerStateRules, AMapGoesWhereItsLayerIsChosenOrOnView) {
         {"the layer chosen", [](TLayerState& s) { s.Choose(2); }, 2, TMapUse::Show},
         {"the layer on view while another is chosen", [](TLayerState& s) { s.Choose(3); }, 0,
          TMapUse::Refresh},
-        {"neither chosen nor on view", [](TLayerState& s) { s.Choose(3); }, 1,
-         TMapUse::CacheOnly},
+        {"neither chosen nor on view", [](TLayerState& s) { s.Choose(3); }, 1, TMapUse::CacheOnly},
         {"on view before day/night was shown",
          [](TLayerState& s) {
              s.Choose(5);
@@ -52,7 +51,7 @@ TEST(LayerStateRules, AMapGoesWhereItsLayerIsChosenOrOnView) {
         row.before(state);
         EXPECT_EQ(state.MapArrived(row.kind), row.use);
         // Only the layer chosen takes the globe from another layer, or shows its failures.
-        EXPECT_EQ(state.TakesTheGlobe(row.kind), row.use == TMapUse::Show);
+        EXPECT_EQ(state.Failed(row.kind), row.use == TMapUse::Show);
     }
 }
 
@@ -60,25 +59,30 @@ TEST(LayerStateRules, AFailureWithoutAMapMakesTheChoiceFallBackOnTheLayerOnView)
     struct Row {
         const char* name;
         int failed;
-        bool cachedMapShown;
+        std::function<void(TLayerState&)> after; // what the window does after the answer
+        bool shown;
         int chosenAfter;
         int toSave;
     };
     const Row rows[] = {
-        {"its cached map shown", 2, true, 2, 2},
-        {"no map of it", 2, false, 0, 0},
-        {"a layer chosen before", 4, false, 2, 0},
+        {"its cached map put on view", 2, [](TLayerState& s) { s.Shown(2); }, true, 2, 2},
+        {"no map of it", 2, [](TLayerState&) {}, true, 0, 0},
+        {"no map of it, then chosen again", 2, [](TLayerState& s) { s.Choose(2); }, true, 2, 0},
+        {"no map of it, then another failure of the layer on view", 2,
+         [](TLayerState& s) { EXPECT_TRUE(s.Failed(0)) << "the layer on view is chosen now"; },
+         true, 0, 0},
+        {"a layer chosen before", 4, [](TLayerState&) {}, false, 2, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TLayerState state = Started();
-        state.Choose(row.failed);
+        state.Choose(4);
         state.Choose(2);
-        if (row.cachedMapShown)
-            state.Shown(row.failed);
-        state.FailureShown(row.failed, row.cachedMapShown);
+        EXPECT_EQ(state.Failed(row.failed), row.shown);
+        row.after(state);
         EXPECT_EQ(state.ChosenSphere(), row.chosenAfter);
         EXPECT_EQ(state.SphereToSave(), row.toSave);
+        EXPECT_EQ(state.MapArrived(row.chosenAfter), TMapUse::Show);
     }
 }
 
@@ -92,13 +96,14 @@ TEST(LayerStateRules, AReturnKeepsTheChoiceUnlessTheFileWasEditedMeanwhile) {
     };
     const Row rows[] = {
         {"the layer chosen stored", [](TLayerState&) {}, 0, TReturn::Refresh, 0},
+        // The running download serves: StartDownload refuses a second one.
         {"the layer chosen, its download running",
          [](TLayerState& s) {
              s.Choose(1);
              s.StartDownload(1);
              s.Saved(1, true, true);
          },
-         1, TReturn::Nothing, 0},
+         1, TReturn::Refresh, 1},
         {"day/night chosen and stored",
          [](TLayerState& s) {
              s.Choose(5);
@@ -120,11 +125,11 @@ TEST(LayerStateRules, AReturnKeepsTheChoiceUnlessTheFileWasEditedMeanwhile) {
              s.StartDownload(1);
              s.Saved(1, true, true);
              s.EndDownload(1);
-             s.FailureShown(1, false);
+             s.Failed(1);
          },
          1, TReturn::Refresh, 0},
-        {"the file unreadable", [](TLayerState& s) { s.Choose(3); }, std::nullopt,
-         TReturn::Nothing, 0},
+        {"the file unreadable", [](TLayerState& s) { s.Choose(3); }, std::nullopt, TReturn::Nothing,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,39 +152,52 @@ TEST(LayerStateRules, AReturnKeepsTheChoiceUnlessTheFileWasEditedMeanwhile) {
 TEST(LayerStateRules, SavesStoreTheLayerOnViewOrTheOneComingAndTellARefusalUntilOneSucceeds) {
     struct Row {
         const char* name;
-        std::function<void(TLayerState&)> before;
+        // The saves before; the last one's answer: whether the status line is written anew.
+        std::function<bool(TLayerState&)> before;
         int toSave;
         bool refused;
+        bool statusAnew;
     };
     const Row rows[] = {
-        {"the layer on view", [](TLayerState&) {}, 0, false},
+        {"the layer on view", [](TLayerState&) { return false; }, 0, false, false},
         {"a chosen layer whose download runs",
          [](TLayerState& s) {
              s.Choose(4);
              s.StartDownload(4);
+             return false;
          },
-         4, false},
+         4, false, false},
         {"a chosen layer whose download ended without a map",
          [](TLayerState& s) {
              s.Choose(4);
              s.StartDownload(4);
              s.EndDownload(4);
+             return false;
          },
-         0, false},
-        {"the units refused, the layer written", [](TLayerState& s) { s.Saved(0, true, false); },
-         0, true},
-        {"the layer refused", [](TLayerState& s) { s.Saved(0, false, false); }, 0, true},
+         0, false, false},
+        {"a save that succeeds", [](TLayerState& s) { return s.Saved(0, true, true); }, 0, false,
+         false},
+        {"the units refused, the layer written",
+         [](TLayerState& s) { return s.Saved(0, true, false); }, 0, true, true},
+        {"the layer refused", [](TLayerState& s) { return s.Saved(0, false, false); }, 0, true,
+         true},
+        {"refused again",
+         [](TLayerState& s) {
+             s.Saved(0, false, false);
+             return s.Saved(0, false, false);
+         },
+         0, true, false},
         {"refused, then a save that succeeds",
          [](TLayerState& s) {
              s.Saved(0, false, false);
-             s.Saved(0, true, true);
+             return s.Saved(0, true, true);
          },
-         0, false},
+         0, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TLayerState state = Started();
-        row.before(state);
+        EXPECT_EQ(row.before(state), row.statusAnew);
         EXPECT_EQ(state.SphereToSave(), row.toSave);
         EXPECT_EQ(state.SaveRefused(), row.refused);
     }
@@ -214,8 +232,7 @@ TEST(LayerStateRules, TheFirstActivationChoosesAndNamesTheStoredLayer) {
         EXPECT_EQ(state.ChosenSphere(), row.restored);
         EXPECT_EQ(state.CurrentSphere(), row.restored);
         // An unreadable file holds nothing known: a return with the default restores it.
-        EXPECT_EQ(state.Returned(3).Action,
-                  row.stored == 3 ? TReturn::Refresh : TReturn::Restore);
+        EXPECT_EQ(state.Returned(3).Action, row.stored == 3 ? TReturn::Refresh : TReturn::Restore);
     }
 }
 

@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         CreateForms();
+        // No layer restored: the globe unturned and unlit by the sun, moved by the tests alone.
+        FirstActivate = false;
         ShowMainForm(640, 480);
     }
 

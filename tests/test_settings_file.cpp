@@ -1,7 +1,9 @@
 #include "globe/GlobeOps.h"
 #include "tests/AppFixture.h"
+#include "tests/FailingSync.h"
 #include "tests/FilePermissions.h"
 #include "tests/LayerFiles.h"
+#include "tests/WindowTesting.h"
 #include "windows/SettingsUnit.h"
 
 #include <QDir>
@@ -207,7 +209,8 @@ protected:
         UnitSettings.UnitsChanged = true;
         SettingsForm->RadioMPH->setChecked(true);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
-        EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
+        EXPECT_EQ(MainForm->StatusLabel->text(),
+                  SphereTitle() + QStringLiteral("\r\n") + CannotSaveSettingsMessage);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(MainForm->close());
         const std::string told = testing::internal::GetCapturedStderr();
@@ -274,21 +277,31 @@ TEST_F(SettingsFailure, RefusedSaveKeepsTheChoicesForTheNextSave) {
         ASSERT_EQ(GetCurrentSphere(), 2);
         UnitSettings.UnitsChanged = true;
         SettingsForm->RadioMPH->setChecked(true);
+        const QString refused = QStringLiteral("Global Wind\r\n") + CannotSaveSettingsMessage;
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
-        EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
+        EXPECT_EQ(MainForm->StatusLabel->text(), refused);
         EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::BecameActive, nullptr));
         MainForm->FormActivate(MainForm);
         EXPECT_EQ(GetCurrentSphere(), 2);
         EXPECT_EQ(LayerState.ChosenSphere(), 2);
         EXPECT_TRUE(UnitSettings.UnitsChanged);
-        EXPECT_EQ(MainForm->StatusLabel->text(),
-                  QStringLiteral("Global Wind\r\n") + CannotSaveSettingsMessage);
+        EXPECT_EQ(MainForm->StatusLabel->text(), refused);
+        // A download empties the line and its failure replaces it: the refusal stays under both.
+        MainForm->TempsButtonClick(MainForm->PressureButton);
+        EXPECT_EQ(MainForm->StatusLabel->text(), CannotSaveSettingsMessage);
+        ASSERT_TRUE(WaitFor([] { return !LayerState.AnyDownloading(); }, 15000));
+        const QString failed = MainForm->StatusLabel->text();
+        EXPECT_TRUE(failed.contains(QLatin1String("Couldn't connect"))) << failed.toStdString();
+        EXPECT_TRUE(failed.endsWith(QStringLiteral("\r\n") + CannotSaveSettingsMessage))
+            << failed.toStdString();
+        MainForm->FormActivate(MainForm);
+        EXPECT_EQ(MainForm->StatusLabel->text(), refused);
     }
     QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
     EXPECT_FALSE(UnitSettings.UnitsChanged);
-    MainForm->FormActivate(MainForm);
+    // Written anew by the save that succeeds, not left for the next layer shown.
     EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(QLatin1String("Global Wind\r\n")));
     EXPECT_FALSE(MainForm->StatusLabel->text().endsWith(CannotSaveSettingsMessage))
         << "told after the save succeeded";
@@ -336,6 +349,79 @@ TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
     }
     QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(Stored(), "[Orbiview]\nFarenheit=1\nLastSphere=5\n");
+}
+
+// While a save stands refused, every write of the status line keeps the refusal on its second
+// line, whichever came first; the save that succeeds writes the line anew at once.
+TEST_F(SettingsFailure, ARefusalIsToldUnderWhatTheLineSaysAsLongAsItStands) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 7, 9));
+    LocalClock = [&now] { return now; };
+    const QString stamp = StatusStamp(now, QLocale::system());
+    const QString refusal = CannotSaveSettingsMessage;
+    struct Row {
+        const char* name;
+        std::function<void()> write;
+        QString refused; // while the refusal stands
+        QString after;   // once a save succeeds
+    };
+    const Row rows[] = {
+        {"title and time", [] { ShowStatusNow(); }, "Ventrask\r\n" + refusal,
+         "Ventrask\r\n" + stamp},
+        {"cleared by a download", [] { ClearStatus(); }, refusal, QString()},
+        {"a failure", [] { ShowLoadError(QStringLiteral("503")); }, "503\r\n" + refusal,
+         QStringLiteral("503")},
+        {"a not-found failure", [] { ShowLoadError(QStringLiteral("404")); },
+         "Cannot Load From Internet\r\n" + refusal, QStringLiteral("Cannot Load From Internet")},
+    };
+    auto enterBackground = [] {
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    };
+    CreateForms();
+    LayerState.FirstActivation(0);
+    for (const Row& row : rows) {
+        for (const bool writtenFirst : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (writtenFirst ? ", then refused" : ", refused first"));
+            ShowStatusNow();
+            if (writtenFirst)
+                row.write();
+            {
+                TFailingSync refuse(0, TFailingSync::Always);
+                enterBackground();
+            }
+            ASSERT_TRUE(LayerState.SaveRefused());
+            if (!writtenFirst)
+                row.write();
+            EXPECT_EQ(MainForm->StatusLabel->text(), row.refused);
+            enterBackground();
+            EXPECT_EQ(MainForm->StatusLabel->text(), row.after);
+            enterBackground(); // no refusal ended: the line as it was
+            EXPECT_EQ(MainForm->StatusLabel->text(), row.after);
+        }
+    }
+}
+
+// The units refused while the layer is written: told all the same, and the unit change kept
+// for the next save.
+TEST_F(SettingsFailure, UnitsRefusedAloneAreToldAndKeptForTheNextSave) {
+    Put(Mark + "[Orbiview]\nLastSphere=0\n\n");
+    CreateForms();
+    LayerState.FirstActivation(2);
+    ShowStatusNow();
+    UnitSettings.UnitsChanged = true;
+    SettingsForm->RadioMPH->setChecked(true);
+    {
+        TFailingSync refuseTheFirst(0, 1);
+        EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    }
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=2\n\n") << "the layer is written";
+    EXPECT_EQ(MainForm->StatusLabel->text(),
+              QStringLiteral("Global Wind\r\n") + CannotSaveSettingsMessage);
+    EXPECT_TRUE(UnitSettings.UnitsChanged);
+    EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+    EXPECT_FALSE(UnitSettings.UnitsChanged);
+    EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=2\nFarenheit=0\nMPH=1\nIPH=0\n\n");
+    EXPECT_FALSE(MainForm->StatusLabel->text().endsWith(CannotSaveSettingsMessage));
 }
 
 } // namespace

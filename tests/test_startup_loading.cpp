@@ -227,8 +227,10 @@ protected:
         ASSERT_TRUE(WriteBytes(Home() + QStringLiteral("Orbiview.ini"),
                                "[Orbiview]\nLastSphere=" + QByteArray::number(kind) + "\n"));
     }
+    // The window shown; its first frame restores the remembered layer.
     void Start() {
-        CreateForms();
+        if (!FFormsCreated)
+            CreateForms();
         ShowMainForm();
     }
     void Activate() {
@@ -243,10 +245,10 @@ protected:
     }
 };
 
-TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
+TEST_F(StartupLoading, RememberedMapChangedBeforeItIsRestored) {
     struct Row {
         const char* name;
-        std::function<bool(const QString& path)> meanwhile; // between creation and activation
+        std::function<bool(const QString& path)> meanwhile; // between creation and showing
         QColor expected;                                    // invalid: the file was found damaged
     };
     const Row rows[] = {
@@ -260,8 +262,9 @@ TEST_F(StartupLoading, RememberedMapChangedBeforeTheFirstActivation) {
         SCOPED_TRACE(row.name);
         Remember(0);
         ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
-        Start();
+        CreateForms();
         ASSERT_TRUE(row.meanwhile(TempsPath()));
+        Start();
         Activate();
         const TBitmap& climate = MainForm->ClimateMaterial.Texture;
         EXPECT_EQ(GetCurrentSphere(), 0);
@@ -323,11 +326,11 @@ TEST_F(StartupLoading, RememberedDayNightShowsTheEarth) {
 TEST_F(StartupLoading, EarthDecodesAheadOnceTheFirstLayerIsOnScreen) {
     ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
     Remember(0);
-    Start();
+    CreateForms();
     const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
     Pump(300);
     EXPECT_FALSE(earth.Ready()) << "decoded before any layer was shown";
-    Activate();
+    Start();
     ASSERT_EQ(GetCurrentSphere(), 0);
     EXPECT_TRUE(BecomesReady(earth)) << "not decoded ahead after the layer was shown";
     EXPECT_EQ(earth.Image(), Decoded(QStringLiteral(":/textures/earth.png")));
@@ -386,7 +389,9 @@ TEST_F(StartupLoading, FirstGlobeIsTheEarthWhenNoFreshMapIsCached) {
                 frames.push_back(vp->grabFramebuffer());
         });
         ShowMainForm();
-        EXPECT_TRUE(BecomesReady(MainForm->EarthMaterialSource.Texture))
+        // Decoded, or already drawn by the first frame's restore and held by GL.
+        const TBitmap& earth = MainForm->EarthMaterialSource.Texture;
+        EXPECT_TRUE(earth.HandedOver() || BecomesReady(earth))
             << "the Earth was not decoded while the window was shown";
         const size_t beforeActivation = frames.size();
         Activate();
@@ -405,6 +410,74 @@ TEST_F(StartupLoading, FirstGlobeIsTheEarthWhenNoFreshMapIsCached) {
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
         NextRow();
     }
+}
+
+// A window manager that keeps the focus where the user clicked during the start shows the
+// window without activating it: the window restores the remembered layer all the same, with
+// the title and the legend naming what the globe shows.
+TEST_F(StartupLoading, AWindowShownWithoutTheFocusShowsTheGlobe) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        int shown;
+        QString title;
+        QWidget* (*legend)(); // the legend panel on view, or none
+        bool map;             // the climate sphere carries the cached map
+    };
+    const Row rows[] = {
+        {"first start: the Earth", [] {}, 0, QStringLiteral("Ventrask"),
+         [] { return static_cast<QWidget*>(MainForm->RectangleTemps); }, false},
+        {"wind remembered, its map fresh",
+         [this] {
+             Remember(2);
+             ASSERT_TRUE(WriteLayerPng(Home() + QStringLiteral("wind.png"), Qt::red, 200, 100));
+         },
+         2, QStringLiteral("Global Wind"),
+         [] { return static_cast<QWidget*>(MainForm->RectangleWind); }, true},
+        {"day/night remembered", [this] { Remember(5); }, 5, QStringLiteral("Day / Night"),
+         [] { return static_cast<QWidget*>(nullptr); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        CreateForms();
+        // Nothing activates this window: neither the window system nor the application.
+        MainForm->OnActivate = nullptr;
+        AppEventService->SetApplicationEventHandler(nullptr);
+        MainForm->setAttribute(Qt::WA_ShowWithoutActivating);
+        ShowMainForm();
+        ASSERT_TRUE(
+            PumpUntil([] { return GlobePixelsColoured(MainForm->grab().toImage()) > 60; }, 5000))
+            << "no globe in a window that was never activated";
+        EXPECT_EQ(GetCurrentSphere(), row.shown);
+        EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(row.title + QStringLiteral("\r\n")))
+            << MainForm->StatusLabel->text().toStdString();
+        EXPECT_EQ(MainForm->ClimateSphere->Visible(), row.map);
+        EXPECT_EQ(MainForm->EarthSphere->Visible(), !row.map);
+        for (QWidget* panel : {static_cast<QWidget*>(MainForm->RectangleTemps),
+                               static_cast<QWidget*>(MainForm->RectangleRain),
+                               static_cast<QWidget*>(MainForm->RectangleWind),
+                               static_cast<QWidget*>(MainForm->RectanglePressure),
+                               static_cast<QWidget*>(MainForm->RectangleChange)})
+            EXPECT_EQ(panel->isHidden(), panel != row.legend())
+                << panel->objectName().toStdString();
+        if (row.shown == 2)
+            Grab().save(ShotPath(QStringLiteral("orbiview-shown-without-focus.png")));
+        NextRow();
+    }
+}
+
+// The frame drawn before any layer is shown uploads the night lights, so that the first
+// switch to Day/Night, under a layer that hides them, only updates the areas it changes.
+TEST_F(StartupLoading, TheFirstFrameUploadsTheNightLights) {
+    Remember(2);
+    ASSERT_TRUE(WriteLayerPng(Home() + QStringLiteral("wind.png"), Qt::red, 200, 100));
+    Start();
+    Pump(100);
+    ASSERT_EQ(GetCurrentSphere(), 2);
+    ASSERT_FALSE(MainForm->NightSphere->Visible());
+    EXPECT_FALSE(MainForm->NightLightSource.Texture.TakeChanges().Full)
+        << "the night lights wait for the first switch to Day/Night to be uploaded whole";
 }
 
 // Whether the last frame drew the Earth sphere: drawing it takes its texture's changes.
