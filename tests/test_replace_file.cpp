@@ -1,6 +1,7 @@
 // What the settings file and the cache images share through ReplaceFile: a file the user
-// made read-only stays as it is, though its folder would take the rename over it, and a sync
-// or close that fails before the rename leaves the old file whole.
+// made read-only stays as it is, though its folder would take the rename over it; a symbolic
+// link stays a link, whether its target exists yet or not; and a sync or close that fails
+// before the rename leaves the old file whole.
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/PngWriter.h"
@@ -9,16 +10,20 @@
 #include "tests/FilePermissions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +78,24 @@ QString Refusal(const QString& path, int error) {
     return "Cannot create file \"" + path + "\". " + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Everything under folder, hidden files and dangling links too, links not followed.
+QStringList Tree(const QString& folder) {
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// What the symbolic link at path says, as written; "<no link>" when it is none.
+QString LinkText(const QString& path) {
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return n < 0 ? QStringLiteral("<no link>") : QFile::decodeName(QByteArray(text, int(n)));
+}
+
 TEST(ReplaceFile, ReadOnlyTargetInAWritableFolderIsRefused) {
     const std::vector<TWriter> writers = Writers();
     struct Row {
@@ -108,6 +131,87 @@ TEST(ReplaceFile, ReadOnlyTargetInAWritableFolderIsRefused) {
         EXPECT_EQ(FileMode(target), 0444);
         EXPECT_EQ(QFileInfo(path).isSymLink(), row.throughLink);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+    }
+}
+
+// Settings kept as a link into a dotfiles folder, often made before the file: the link
+// stays and the save lands where it points, each hop read from the link's own folder. Where
+// no file can be made there, the save is refused and the links left as they are.
+TEST(ReplaceFile, SymbolicLinkIsKeptWhetherItsTargetExistsOrNot) {
+    struct Link {
+        const char* name; // in the temporary folder; "@" is the file the writer saves
+        const char* text; // what it points to; one starting with "/" lies in the folder too
+    };
+    struct Row {
+        const char* name;
+        std::vector<Link> links;
+        const char* folder; // made before the save, if any
+        const char* end;    // where the bytes land; nullptr when the save is refused
+        bool live;          // the end holds the writer's old bytes before the save
+        int error;          // the refusal's reason
+    };
+    const Row rows[] = {
+        {"link to a file beside it", {{"@", "target"}}, nullptr, "target", true, 0},
+        {"link to a missing file beside it", {{"@", "target"}}, nullptr, "target", false, 0},
+        {"link to a missing file in another folder",
+         {{"@", "dotfiles/target"}},
+         "dotfiles",
+         "dotfiles/target",
+         false,
+         0},
+        {"absolute link to a missing file",
+         {{"@", "/dotfiles/target"}},
+         "dotfiles",
+         "dotfiles/target",
+         false,
+         0},
+        {"chain of links to a missing file, each relative to its own folder",
+         {{"@", "dotfiles/link"}, {"dotfiles/link", "target"}},
+         "dotfiles",
+         "dotfiles/target",
+         false,
+         0},
+        {"link into a missing folder", {{"@", "missing/target"}}, nullptr, nullptr, false, ENOENT},
+        {"loop of links", {{"@", "other"}, {"other", "@"}}, nullptr, nullptr, false, ELOOP},
+    };
+    for (const TWriter& writer : Writers()) {
+        const auto name = [&writer](const char* name) {
+            return QString::fromLatin1(std::strcmp(name, "@") == 0 ? writer.file : name);
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + row.name);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            if (row.folder) {
+                ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(row.folder)));
+            }
+            std::vector<std::pair<QString, QByteArray>> links; // path, text
+            for (const Link& link : row.links) {
+                const QByteArray text = link.text[0] == '/'
+                                            ? QFile::encodeName(dir.path()) + link.text
+                                            : QFile::encodeName(name(link.text));
+                links.emplace_back(dir.filePath(name(link.name)), text);
+                ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(links.back().first)), 0);
+            }
+            if (row.live) {
+                ASSERT_NO_FATAL_FAILURE(Put(dir.filePath(row.end), writer.old));
+            }
+            QStringList after = Tree(dir.path());
+            if (row.end && !row.live) {
+                after << row.end;
+                after.sort();
+            }
+            const QString path = links.front().first;
+            EXPECT_EQ(ErrorOf([&] { writer.save(path); }),
+                      row.end ? QStringLiteral("<no error>") : Refusal(path, row.error));
+            for (const auto& [link, text] : links) {
+                EXPECT_EQ(LinkText(link), QFile::decodeName(text)) << link.toStdString();
+            }
+            if (row.end) {
+                EXPECT_EQ(Get(dir.filePath(row.end)), writer.saved);
+            }
+            EXPECT_EQ(Tree(dir.path()), after);
+        }
     }
 }
 
