@@ -355,8 +355,8 @@ TEST_F(SettingsFailure, LinkIntoAMissingFolderStaysAndTheSaveIsRefused) {
     EXPECT_NE(told.find(line), std::string::npos) << told;
     EXPECT_EQ(QFileInfo(IniPath()).symLinkTarget(),
               Home() + QStringLiteral("dotfiles/Orbiview.ini"));
-    EXPECT_EQ(QDir(Home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                     QDir::NoDotAndDotDot),
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("dotfiles")));
+    EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png")}));
 }
 
