@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +93,32 @@ int CreateBeside(const QByteArray& target, QByteArray& name) {
     return -1;
 }
 
+// Where a save of path lands: at the end of its chain of symbolic links, which need not exist
+// yet, so the links stay and the file is made where they point (each relative text read from
+// its own link's folder). The folders on the way are the kernel's to follow. False, with
+// errno set, for a loop or a link that cannot be read.
+bool FollowLinks(const QString& path, QByteArray& target) {
+    target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const int MaxHops = 40; // as many as the kernel follows in one path
+    for (int hop = 0; hop <= MaxHops; ++hop) {
+        struct stat st {};
+        if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true; // missing, or no link: the file to make or replace
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(target.constData(), text, sizeof text);
+        if (n < 0)
+            return false;
+        if (size_t(n) == sizeof text) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const QByteArray next(text, int(n));
+        target = next.startsWith('/') ? next : target.left(target.lastIndexOf('/') + 1) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 void WriteInPlace(const QString& path, const QByteArray& target, const QByteArray& data,
                   const TReplaceOptions& options) {
     const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
@@ -125,10 +152,9 @@ void WriteInPlace(const QString& path, const QByteArray& target, const QByteArra
 } // namespace
 
 void ReplaceFile(const QString& path, const QByteArray& data, const TReplaceOptions& options) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    const QByteArray target =
-        QFile::encodeName(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    QByteArray target;
+    if (!FollowLinks(path, target))
+        Fail(path, errno);
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     // The rename needs only the folder's consent, so it would replace a file the user made

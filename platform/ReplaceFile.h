@@ -17,9 +17,12 @@ struct TReplaceOptions {
     bool WriteInPlaceWhenNoTemporary = false;
 };
 
-// Writes data to a new file beside path and renames it over path (a symbolic link is
-// followed, and an existing file's permissions are kept). An existing file that this
-// process may not write is refused as a refusing folder is, not replaced by the rename.
+// Writes data to a new file beside the file at path and renames it over that file; an
+// existing file's permissions are kept. A symbolic link stays a link: the file is the one at
+// the end of its chain, made there when missing (a relative link read from its own folder);
+// a loop, or an end whose folder does not exist, is refused with the links left as they are.
+// An existing file that this process may not write is refused as a refusing folder is, not
+// replaced by the rename.
 // Every write, the sync and the close are checked before the rename; on any failure the
 // new file is removed, the old one stays byte for byte (unless rewritten in place, above),
 // and EPlatformError says why: "Cannot create file "<path>". <reason>".

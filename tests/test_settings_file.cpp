@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +78,24 @@ TEST_F(SettingsFile, CloseWithoutUnitChangesWritesTheLayerAlone) {
     SettingsForm->RadioIPH->setChecked(true);
     EXPECT_TRUE(MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
     EXPECT_EQ(Stored(), Mark + "[Orbiview]\nLastSphere=3\nFarenheit=0\nMPH=0\nIPH=1\n\n");
+}
+
+// A settings file kept as a link into a dotfiles folder, made before the file itself: the
+// first close makes the file there and the link stays.
+TEST_F(SettingsFile, LinkToAFileNotMadeYetIsKeptAndTheFileMadeWhereItPoints) {
+    ASSERT_TRUE(QDir(Home()).mkdir(QStringLiteral("dotfiles")));
+    ASSERT_EQ(::symlink("dotfiles/Orbiview.ini", QFile::encodeName(IniPath()).constData()), 0);
+    CreateForms();
+    EXPECT_EQ(LoadLastSphere(), 0);
+    LayerState.FirstActivation(3);
+    TCloseAction action = TCloseAction::caHide;
+    MainForm->FormClose(MainForm, action);
+    EXPECT_EQ(QFileInfo(IniPath()).symLinkTarget(),
+              Home() + QStringLiteral("dotfiles/Orbiview.ini"));
+    QFile target(Home() + QStringLiteral("dotfiles/Orbiview.ini"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), Mark + "[Orbiview]\nLastSphere=3\n\n");
+    EXPECT_EQ(LoadLastSphere(), 3);
 }
 
 TEST_F(SettingsFile, WithoutTheSettingsWindowTheSwitchesAreSaved) {
@@ -334,6 +353,24 @@ TEST_F(SettingsFailure, ReadOnlyFileInAWritableFolderStaysAsItIs) {
     EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png"),
                            QStringLiteral("wind.png")}));
+}
+
+// A settings file linked into a folder that is not there: every save is refused and told,
+// and the link stays as the user made it.
+TEST_F(SettingsFailure, LinkIntoAMissingFolderStaysAndTheSaveIsRefused) {
+    PutCachedTemperatureImage();
+    ASSERT_EQ(::symlink("dotfiles/Orbiview.ini", QFile::encodeName(IniPath()).constData()), 0);
+    Start();
+    EXPECT_EQ(GetCurrentSphere(), 0);
+    const std::string told = ChangeAndClose();
+    const std::string line = "Orbiview: Cannot Save Settings: Cannot create file \"" +
+                             IniPath().toStdString() + "\". " + std::strerror(ENOENT) + "\n";
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(QFileInfo(IniPath()).symLinkTarget(),
+              Home() + QStringLiteral("dotfiles/Orbiview.ini"));
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("dotfiles")));
+    EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("Orbiview.ini"), QStringLiteral("temps.png")}));
 }
 
 TEST_F(SettingsFailure, UnreadableFileStartsWithTheDefaults) {
