@@ -52,7 +52,9 @@ bool LoadCachedSphere(int Kind) {
         // A damaged file is dropped and the layer is not shown: the title and legend must not
         // name it over the map still on the globe. A click fetches the layer then; a failed
         // download's fallback leaves the globe as it is.
-        QFile::remove(path);
+        // Through a link, the file it leads to: the link stays for the next map.
+        const QString file = QFileInfo(path).canonicalFilePath();
+        QFile::remove(file.isEmpty() ? path : file);
         return false;
     }
     ShowSphere(Kind);

@@ -433,26 +433,41 @@ TEST_F(Download, ACompletionCutShortStillEndsItsDownload) {
 }
 
 // A damaged cache file that counts as fresh is deleted and the layer downloaded, as if the
-// file were missing; the globe keeps its view until the download completes.
+// file were missing; the globe keeps its view until the download completes. A cache file the
+// user keeps as a link elsewhere loses its target, not the link, which the new map goes through.
 TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
-    {
-        QFile file(SphereImagePath(0));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\x89PNG\r\n\x1a\nbroken");
+    const QString cache = SphereImagePath(0);
+    const QString elsewhere = Home() + QStringLiteral("maps/temps.png");
+    ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("maps")));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to the file" : "the file itself");
+        const QString file = linked ? elsewhere : cache;
+        if (linked) {
+            ASSERT_TRUE(QFile::link(elsewhere, cache));
+        }
+        {
+            QFile damaged(file);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write("\x89PNG\r\n\x1a\nbroken");
+        }
+        ASSERT_TRUE(IsImageFresh(0));
+        Route(0, QStringLiteral("slow:300:sample.png"));
+        MainForm->DayNightButtonClick(MainForm->DayNightButton);
+        Click(0);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(QFileInfo(cache).isSymLink(), linked);
+        EXPECT_TRUE(IndicatorOn());
+        EXPECT_EQ(GetCurrentSphere(), 5);
+        EXPECT_TRUE(MainForm->EarthSphere->Visible());
+        EXPECT_FALSE(MainForm->ClimateSphere->Visible());
+        ASSERT_TRUE(WaitForCompletion());
+        EXPECT_EQ(GetCurrentSphere(), 0);
+        EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
+        EXPECT_TRUE(Rgba(QImage(file)) == ExpectedCut(QImage(SamplePng)));
+        EXPECT_EQ(QFileInfo(cache).isSymLink(), linked);
+        QFile::remove(cache);
+        MainForm->ClimateMaterial.Texture.Assign(QImage());
     }
-    ASSERT_TRUE(IsImageFresh(0));
-    Route(0, QStringLiteral("slow:300:sample.png"));
-    MainForm->DayNightButtonClick(MainForm->DayNightButton);
-    Click(0);
-    EXPECT_FALSE(QFileInfo::exists(SphereImagePath(0)));
-    EXPECT_TRUE(IndicatorOn());
-    EXPECT_EQ(GetCurrentSphere(), 5);
-    EXPECT_TRUE(MainForm->EarthSphere->Visible());
-    EXPECT_FALSE(MainForm->ClimateSphere->Visible());
-    ASSERT_TRUE(WaitForCompletion());
-    EXPECT_EQ(GetCurrentSphere(), 0);
-    EXPECT_TRUE(Texture() == ExpectedCut(QImage(SamplePng)));
-    EXPECT_TRUE(Rgba(QImage(SphereImagePath(0))) == ExpectedCut(QImage(SamplePng)));
 }
 
 TEST_F(Download, FailedSaveStillShowsTheLayerAndSaysSo) {
