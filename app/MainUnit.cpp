@@ -105,6 +105,8 @@ TMainForm::TMainForm() {
     AnchorRight(StatusLabel, 13);
     SetFontSize(StatusLabel, 16);
     StatusLabel->setWordWrap(false);
+    // The two lines of title and time; a long failure text wraps onto the second.
+    StatusLabel->SetLineLimit(2);
     // Failure texts come from outside (HTTP errors); they are shown as they stand.
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setText(QStringLiteral("---"));

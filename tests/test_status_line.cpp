@@ -4,9 +4,27 @@
 
 #include "globe/GlobeOps.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 
 namespace {
+
+// How many rows from..to of image hold ink: a pixel lighter than mid grey.
+int InkRows(const QImage& image, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+const QString NoConnection = QStringLiteral(
+    "Failed to connect to climatereanalyzer.org port 443 after 0 ms: Couldn't connect to server");
+const QString TlsFailure = QStringLiteral(
+    "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to climatereanalyzer.org:443");
 
 TEST(StatusStamp, ShortDateThenLongTimeWithoutZone) {
     const QDate day(2024, 3, 5);
@@ -42,6 +60,13 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         CreateForms();
+    }
+
+    // Shows the window at the design size; its activation would put the layer title back
+    // on the line while a test sets its own texts.
+    void ShowWithoutActivation() {
+        ShowMainForm();
+        MainForm->OnActivate = nullptr;
     }
 };
 
@@ -122,18 +147,101 @@ TEST_F(StatusLine, CarriageReturnDrawsNoGlyph) {
     EXPECT_EQ(crlf, lf);
     EXPECT_NE(crlf, oneLine);
     // Ink in both halves of the label: two lines.
-    auto inkRows = [&crlf](int from, int to) {
-        int rows = 0;
-        for (int y = from; y < to; ++y)
-            for (int x = 0; x < crlf.width(); ++x)
-                if (qGray(crlf.pixel(x, y)) > 128) {
-                    ++rows;
-                    break;
-                }
-        return rows;
+    EXPECT_GT(InkRows(crlf, 0, crlf.height() / 2), 3);
+    EXPECT_GT(InkRows(crlf, crlf.height() / 2, crlf.height()), 3);
+}
+
+// The HTTP client's failure texts are long: what does not fit on one line wraps onto the
+// second at a word boundary, what does not fit on two ends in "\u2026", and the tooltip
+// then holds the whole text. Texts that fit are drawn as a plain label draws them.
+TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
+    ShowWithoutActivation();
+    TLabel* label = MainForm->StatusLabel;
+    enum TDrawn { AsItStands, Wrapped, BrokenInAWord, Elided };
+    struct Row {
+        const char* name;
+        QString text;
+        TDrawn drawn;
     };
-    EXPECT_GT(inkRows(0, crlf.height() / 2), 3);
-    EXPECT_GT(inkRows(crlf.height() / 2, crlf.height()), 3);
+    const Row rows[] = {
+        {"TLS failure", TlsFailure, Wrapped},
+        {"no connection", NoConnection, Wrapped},
+        {"too slow",
+         QStringLiteral("Operation too slow. Less than 147 bytes/sec transferred the last 7 "
+                        "seconds"),
+         Wrapped},
+        {"too long for two lines",
+         NoConnection + QLatin1Char(' ') + NoConnection + QLatin1Char(' ') + NoConnection, Elided},
+        {"one token longer than a line",
+         QStringLiteral("https://climatereanalyzer.org/wx_frames/gfs/ds/"
+                        "gfs_world-ced_prcp-tcld-topo_1-day.png?v=0123456789abcdef"),
+         BrokenInAWord},
+        {"status code", QStringLiteral("503"), AsItStands},
+        {"image error", QStringLiteral("Image Error"), AsItStands},
+        {"title and stamp", QStringLiteral("Ventrask\r\n5 Mar 2024 14:07:09"), AsItStands},
+    };
+    const QFontMetricsF fm(label->font(), label);
+    const int width = label->contentsRect().width();
+    auto picture = [label](const QString& text) {
+        label->setText(text);
+        return label->grab().toImage();
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QImage shot = picture(r.text);
+        EXPECT_EQ(label->text(), r.text);
+        const QString shown = label->ShownText();
+        if (r.drawn == AsItStands) {
+            EXPECT_EQ(shown, r.text);
+            EXPECT_EQ(label->toolTip(), QString());
+            label->SetLineLimit(0);
+            EXPECT_EQ(label->grab().toImage(), shot);
+            label->SetLineLimit(2);
+            continue;
+        }
+        EXPECT_EQ(label->toolTip(), r.text);
+        // Drawn as those lines are when they are the text.
+        EXPECT_EQ(picture(shown), shot);
+        EXPECT_GT(InkRows(shot, 0, shot.height() / 2), 3);
+        EXPECT_GT(InkRows(shot, shot.height() / 2, shot.height()), 3);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << shown.toStdString();
+        if (lines.size() != 2)
+            continue;
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+        switch (r.drawn) {
+        case Wrapped:
+            // Broken at a blank, no earlier than the second line's first word needs.
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), r.text);
+            EXPECT_GT(fm.horizontalAdvance(lines[0] + QLatin1Char(' ') +
+                                           lines[1].section(QLatin1Char(' '), 0, 0)),
+                      width);
+            break;
+        case BrokenInAWord:
+            EXPECT_EQ(lines.join(QString()), r.text);
+            break;
+        case Elided:
+            EXPECT_TRUE(r.text.startsWith(lines[0] + QLatin1Char(' '))) << lines[0].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+            EXPECT_TRUE(r.text.mid(lines[0].size() + 1).startsWith(lines[1].chopped(1)));
+            break;
+        case AsItStands:
+            break;
+        }
+    }
+
+    // Wide enough for one line, the text stands as it is, with no tooltip.
+    label->setText(NoConnection);
+    MainForm->resize(1280, 480);
+    Pump(20);
+    ASSERT_EQ(label->width(), 1280 - 113);
+    EXPECT_EQ(label->ShownText(), NoConnection);
+    EXPECT_EQ(label->toolTip(), QString());
+    MainForm->resize(640, 480);
+    Pump(20);
+    ASSERT_EQ(label->width(), 640 - 113);
+    EXPECT_EQ(label->toolTip(), NoConnection);
 }
 
 } // namespace
