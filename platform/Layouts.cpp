@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTextLayout>
 #include <cmath>
@@ -30,6 +31,50 @@ TAlign GetAlign(const QWidget* w) {
 
 void AnchorRight(QWidget* w, int gap) {
     w->setProperty(AnchorProp, gap);
+}
+
+namespace {
+// Watches the sibling's explicit show and hide (ShowToParent, HideToParent), which come
+// whether or not the window is on screen, and its moves and resizes.
+class TKeepRightOf : public QObject {
+public:
+    TKeepRightOf(QWidget* w, QWidget* sibling, int gap)
+        : QObject(w), FWidget(w), FSibling(sibling), FLeft(w->x()), FGap(gap) {
+        sibling->installEventFilter(this);
+        Apply();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+            Apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Apply() {
+        int left = FLeft;
+        if (FSibling && !FSibling->isHidden())
+            left = std::max(left, FSibling->geometry().right() + 1 + FGap);
+        const int right = FWidget->x() + FWidget->width();
+        FWidget->setGeometry(left, FWidget->y(), std::max(0, right - left), FWidget->height());
+    }
+
+    QWidget* FWidget;
+    QPointer<QWidget> FSibling;
+    int FLeft, FGap;
+};
+} // namespace
+
+void KeepRightOf(QWidget* w, QWidget* sibling, int gap) {
+    new TKeepRightOf(w, sibling, gap);
 }
 
 // Margins are stored as a QRect holding (left, top, right, bottom).

@@ -17,6 +17,10 @@ void SetAlign(QWidget* w, TAlign align, const QMargins& margins = QMargins());
 TAlign GetAlign(const QWidget* w);
 // Keeps a child with TAlign::None at a fixed distance from its parent's right edge.
 void AnchorRight(QWidget* w, int gap);
+// Keeps a child with TAlign::None clear of a sibling drawn over it: while the sibling
+// is shown, the child's left edge stands gap right of the sibling, and it goes back to
+// where it was placed when the sibling hides. The child's right edge stays.
+void KeepRightOf(QWidget* w, QWidget* sibling, int gap);
 // Places the children of parent by their Align; called from resize events.
 void ArrangeChildren(QWidget* parent);
 

@@ -21,6 +21,15 @@ int InkRows(const QImage& image, int from, int to) {
     return rows;
 }
 
+// The first column where shot differs from bare, -1 when none does.
+int FirstInkColumn(const QImage& bare, const QImage& shot) {
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != bare.pixel(x, y))
+                return x;
+    return -1;
+}
+
 const QString NoConnection = QStringLiteral(
     "Failed to connect to climatereanalyzer.org port 443 after 0 ms: Couldn't connect to server");
 const QString TlsFailure = QStringLiteral(
@@ -149,6 +158,71 @@ TEST_F(StatusLine, CarriageReturnDrawsNoGlyph) {
     // Ink in both halves of the label: two lines.
     EXPECT_GT(InkRows(crlf, 0, crlf.height() / 2), 3);
     EXPECT_GT(InkRows(crlf, crlf.height() / 2, crlf.height()), 3);
+}
+
+// The indicator turns over the label's left end: while it is on, no ink of the text lies
+// under it; at rest the label is back in its place.
+TEST_F(StatusLine, TextStandsClearOfTheTurningIndicator) {
+    ShowWithoutActivation();
+    TAniIndicator* indicator = MainForm->AniIndicator1;
+    TLabel* label = MainForm->StatusLabel;
+    // As downloads switch it.
+    auto turn = [indicator](bool on) {
+        indicator->setEnabled(on);
+        indicator->setVisible(on);
+    };
+    // The toolbar's first column that the text inks. No events run between the two grabs,
+    // so the indicator stands still.
+    auto firstInk = [label](const QString& text) {
+        label->setText(QString());
+        const QImage bare = MainForm->ToolBar1->grab().toImage();
+        label->setText(text);
+        return FirstInkColumn(bare, MainForm->ToolBar1->grab().toImage());
+    };
+    LocalClock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    ShowStatusNow();
+    struct Row {
+        const char* name;
+        QString text;
+    };
+    const Row rows[] = {
+        {"title and date", label->text()},
+        {"refused save", CannotSaveSettingsMessage},
+        {"client error", TlsFailure},
+    };
+    const int indicatorRight = indicator->geometry().right();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        turn(true);
+        ASSERT_TRUE(indicator->isVisible());
+        EXPECT_GT(firstInk(r.text), indicatorRight);
+        EXPECT_EQ(label->x() + label->width(), 627);
+        turn(false);
+        EXPECT_EQ(label->geometry(), QRect(100, 2, 527, 39));
+        const int off = firstInk(r.text);
+        EXPECT_GE(off, 100);
+        EXPECT_LE(off, indicatorRight);
+    }
+
+    // A text that fits beside a resting indicator wraps while it turns, and stands whole
+    // again once it stops.
+    const QFontMetricsF fm(label->font(), label);
+    const int wide = label->contentsRect().width();
+    turn(true);
+    const int narrow = label->contentsRect().width();
+    turn(false);
+    QString text = QStringLiteral("Cannot");
+    for (int i = 0; i < 200 && fm.horizontalAdvance(text) <= narrow; ++i)
+        text += QStringLiteral(" ab");
+    ASSERT_LE(fm.horizontalAdvance(text), wide);
+    label->setText(text);
+    EXPECT_EQ(label->ShownText(), text);
+    turn(true);
+    EXPECT_EQ(label->ShownText().split(QLatin1Char('\n')).join(QLatin1Char(' ')), text);
+    EXPECT_EQ(label->toolTip(), text);
+    turn(false);
+    EXPECT_EQ(label->ShownText(), text);
+    EXPECT_EQ(label->toolTip(), QString());
 }
 
 // The HTTP client's failure texts are long: what does not fit on one line wraps onto the
