@@ -105,8 +105,13 @@ TMainForm::TMainForm() {
     StatusLabel = new TLabel(ToolBar1, QStringLiteral("StatusLabel"));
     StatusLabel->setGeometry(100, 2, 527, 39);
     AnchorRight(StatusLabel, 13);
+    // The indicator is drawn over the label's left end; while it turns, the text
+    // starts right of it.
+    KeepRightOf(StatusLabel, AniIndicator1, 5);
     SetFontSize(StatusLabel, 16);
     StatusLabel->setWordWrap(false);
+    // The two lines of title and time; a long failure text wraps onto the second.
+    StatusLabel->SetLineLimit(2);
     // Failure texts come from outside (HTTP errors); they are shown as they stand.
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setText(QStringLiteral("---"));

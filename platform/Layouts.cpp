@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QTextLayout>
 #include <cmath>
 
 namespace {
@@ -28,6 +31,50 @@ TAlign GetAlign(const QWidget* w) {
 
 void AnchorRight(QWidget* w, int gap) {
     w->setProperty(AnchorProp, gap);
+}
+
+namespace {
+// Watches the sibling's explicit show and hide (ShowToParent, HideToParent), which come
+// whether or not the window is on screen, and its moves and resizes.
+class TKeepRightOf : public QObject {
+public:
+    TKeepRightOf(QWidget* w, QWidget* sibling, int gap)
+        : QObject(w), FWidget(w), FSibling(sibling), FLeft(w->x()), FGap(gap) {
+        sibling->installEventFilter(this);
+        Apply();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+            Apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Apply() {
+        int left = FLeft;
+        if (FSibling && !FSibling->isHidden())
+            left = std::max(left, FSibling->geometry().right() + 1 + FGap);
+        const int right = FWidget->x() + FWidget->width();
+        FWidget->setGeometry(left, FWidget->y(), std::max(0, right - left), FWidget->height());
+    }
+
+    QWidget* FWidget;
+    QPointer<QWidget> FSibling;
+    int FLeft, FGap;
+};
+} // namespace
+
+void KeepRightOf(QWidget* w, QWidget* sibling, int gap) {
+    new TKeepRightOf(w, sibling, gap);
 }
 
 // Margins are stored as a QRect holding (left, top, right, bottom).
@@ -200,6 +247,108 @@ void TLabel::SetAutoSize(bool on) {
 void TLabel::SetText(const QString& text) {
     setText(text);
     FitToText();
+}
+
+void TLabel::setText(const QString& text) {
+    QLabel::setText(text);
+    BreakIntoLines();
+}
+
+void TLabel::SetLineLimit(int lines) {
+    FLineLimit = std::max(0, lines);
+    BreakIntoLines();
+    update();
+}
+
+QString TLabel::ShownText() const {
+    return FLines.isEmpty() ? text() : FLines.join(QLatin1Char('\n'));
+}
+
+QRect TLabel::TextRect() const {
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+namespace {
+// The lines text is drawn in within width, at most limit of them; none when it fits as it
+// stands. Read as QPainter draws a plain text: CR is a blank, LF a line break.
+QStringList LinesWithin(const QString& text, const QFont& font, const QPaintDevice* device,
+                        qreal width, int limit) {
+    const QStringList paragraphs =
+        QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).split(QLatin1Char('\n'));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    // Where the last line that fits starts, to elide the rest from there.
+    int restParagraph = -1, restStart = 0;
+    for (int p = 0; p < paragraphs.size() && lines.size() <= limit; ++p) {
+        QTextLayout layout(paragraphs[p], font, device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        // Each line takes at least one character, so this ends within the paragraph.
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() <= limit;
+             line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == limit - 1) {
+                restParagraph = p;
+                restStart = line.textStart();
+            }
+            lines << paragraphs[p].mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    if (lines.size() == paragraphs.size() && lines.size() <= limit)
+        return QStringList();
+    for (QString& l : lines)
+        while (!l.isEmpty() && l.back().isSpace())
+            l.chop(1);
+    if (lines.size() > limit) {
+        QStringList rest = paragraphs.mid(restParagraph);
+        rest[0] = rest[0].mid(restStart);
+        lines.resize(limit);
+        lines.back() = QFontMetricsF(font, device)
+                           .elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, width);
+    }
+    return lines;
+}
+} // namespace
+
+void TLabel::BreakIntoLines() {
+    FBrokenText = text();
+    const QRect r = TextRect();
+    FLines = FLineLimit > 0 && r.width() > 0
+                 ? LinesWithin(FBrokenText, font(), this, r.width(), FLineLimit)
+                 : QStringList();
+    if (FLineLimit > 0)
+        setToolTip(FLines.isEmpty() ? QString() : FBrokenText);
+}
+
+void TLabel::paintEvent(QPaintEvent* e) {
+    // A text set through QLabel's own setText.
+    if (FBrokenText != text())
+        BreakIntoLines();
+    if (FLines.isEmpty()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // With QLabel's flags for a plain text, so broken lines look like lines that fit.
+    QPainter p(this);
+    drawFrame(&p);
+    const Qt::LayoutDirection dir = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    style()->drawItemText(&p, TextRect(),
+                          int(QStyle::visualAlignment(dir, alignment())) | Qt::TextExpandTabs,
+                          palette(), isEnabled(), ShownText(), foregroundRole());
+}
+
+void TLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    BreakIntoLines();
+}
+
+void TLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        BreakIntoLines();
 }
 
 float TLabel::FontSize() const {

@@ -17,6 +17,10 @@ void SetAlign(QWidget* w, TAlign align, const QMargins& margins = QMargins());
 TAlign GetAlign(const QWidget* w);
 // Keeps a child with TAlign::None at a fixed distance from its parent's right edge.
 void AnchorRight(QWidget* w, int gap);
+// Keeps a child with TAlign::None clear of a sibling drawn over it: while the sibling
+// is shown, the child's left edge stands gap right of the sibling, and it goes back to
+// where it was placed when the sibling hides. The child's right edge stays.
+void KeepRightOf(QWidget* w, QWidget* sibling, int gap);
 // Places the children of parent by their Align; called from resize events.
 void ArrangeChildren(QWidget* parent);
 
@@ -84,6 +88,17 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool on);
     void SetText(const QString& text);
+    // Hides QLabel::setText, so that a new text is broken into lines at once.
+    void setText(const QString& text);
+
+    // With a limit, a plain text wider than the label is drawn on up to that many lines,
+    // broken at word boundaries (a word wider than a line anywhere); the last line ends in
+    // "…" when the rest does not fit. The tooltip then holds the whole text, and text()
+    // stays the whole text. A text that fits is drawn as QLabel draws it. 0: no limit,
+    // QLabel's drawing.
+    void SetLineLimit(int lines);
+    // The text as drawn: its lines joined by line breaks, or text() when it fits.
+    QString ShownText() const;
     float FontSize() const;
     void SetFontSize(float size);
     void SetFontColor(const QColor& c);
@@ -100,9 +115,20 @@ public:
     float Width() const;
     float Height() const;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    QRect TextRect() const;
+    void BreakIntoLines();
     bool FAutoSize = false;
     float FX = 0, FY = 0, FWidth = 0, FHeight = 0;
+    int FLineLimit = 0;
+    // The text the lines were made for, and the lines; none when it is drawn as it stands.
+    QString FBrokenText;
+    QStringList FLines;
 };
 
 // A push button that carries an integer Tag, as the layer buttons do. Enter

@@ -4,9 +4,36 @@
 
 #include "globe/GlobeOps.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 
 namespace {
+
+// How many rows from..to of image hold ink: a pixel lighter than mid grey.
+int InkRows(const QImage& image, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The first column where shot differs from bare, -1 when none does.
+int FirstInkColumn(const QImage& bare, const QImage& shot) {
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != bare.pixel(x, y))
+                return x;
+    return -1;
+}
+
+const QString NoConnection = QStringLiteral(
+    "Failed to connect to climatereanalyzer.org port 443 after 0 ms: Couldn't connect to server");
+const QString TlsFailure = QStringLiteral(
+    "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to climatereanalyzer.org:443");
 
 TEST(StatusStamp, ShortDateThenLongTimeWithoutZone) {
     const QDate day(2024, 3, 5);
@@ -42,6 +69,13 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         CreateForms();
+    }
+
+    // Shows the window at the design size; its activation would put the layer title back
+    // on the line while a test sets its own texts.
+    void ShowWithoutActivation() {
+        ShowMainForm();
+        MainForm->OnActivate = nullptr;
     }
 };
 
@@ -122,18 +156,166 @@ TEST_F(StatusLine, CarriageReturnDrawsNoGlyph) {
     EXPECT_EQ(crlf, lf);
     EXPECT_NE(crlf, oneLine);
     // Ink in both halves of the label: two lines.
-    auto inkRows = [&crlf](int from, int to) {
-        int rows = 0;
-        for (int y = from; y < to; ++y)
-            for (int x = 0; x < crlf.width(); ++x)
-                if (qGray(crlf.pixel(x, y)) > 128) {
-                    ++rows;
-                    break;
-                }
-        return rows;
+    EXPECT_GT(InkRows(crlf, 0, crlf.height() / 2), 3);
+    EXPECT_GT(InkRows(crlf, crlf.height() / 2, crlf.height()), 3);
+}
+
+// The indicator turns over the label's left end: while it is on, no ink of the text lies
+// under it; at rest the label is back in its place.
+TEST_F(StatusLine, TextStandsClearOfTheTurningIndicator) {
+    ShowWithoutActivation();
+    TAniIndicator* indicator = MainForm->AniIndicator1;
+    TLabel* label = MainForm->StatusLabel;
+    // As downloads switch it.
+    auto turn = [indicator](bool on) {
+        indicator->setEnabled(on);
+        indicator->setVisible(on);
     };
-    EXPECT_GT(inkRows(0, crlf.height() / 2), 3);
-    EXPECT_GT(inkRows(crlf.height() / 2, crlf.height()), 3);
+    // The toolbar's first column that the text inks. No events run between the two grabs,
+    // so the indicator stands still.
+    auto firstInk = [label](const QString& text) {
+        label->setText(QString());
+        const QImage bare = MainForm->ToolBar1->grab().toImage();
+        label->setText(text);
+        return FirstInkColumn(bare, MainForm->ToolBar1->grab().toImage());
+    };
+    LocalClock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    ShowStatusNow();
+    struct Row {
+        const char* name;
+        QString text;
+    };
+    const Row rows[] = {
+        {"title and date", label->text()},
+        {"refused save", CannotSaveSettingsMessage},
+        {"client error", TlsFailure},
+    };
+    const int indicatorRight = indicator->geometry().right();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        turn(true);
+        ASSERT_TRUE(indicator->isVisible());
+        EXPECT_GT(firstInk(r.text), indicatorRight);
+        EXPECT_EQ(label->x() + label->width(), 627);
+        turn(false);
+        EXPECT_EQ(label->geometry(), QRect(100, 2, 527, 39));
+        const int off = firstInk(r.text);
+        EXPECT_GE(off, 100);
+        EXPECT_LE(off, indicatorRight);
+    }
+
+    // A text that fits beside a resting indicator wraps while it turns, and stands whole
+    // again once it stops.
+    const QFontMetricsF fm(label->font(), label);
+    const int wide = label->contentsRect().width();
+    turn(true);
+    const int narrow = label->contentsRect().width();
+    turn(false);
+    QString text = QStringLiteral("Cannot");
+    for (int i = 0; i < 200 && fm.horizontalAdvance(text) <= narrow; ++i)
+        text += QStringLiteral(" ab");
+    ASSERT_LE(fm.horizontalAdvance(text), wide);
+    label->setText(text);
+    EXPECT_EQ(label->ShownText(), text);
+    turn(true);
+    EXPECT_EQ(label->ShownText().split(QLatin1Char('\n')).join(QLatin1Char(' ')), text);
+    EXPECT_EQ(label->toolTip(), text);
+    turn(false);
+    EXPECT_EQ(label->ShownText(), text);
+    EXPECT_EQ(label->toolTip(), QString());
+}
+
+// The HTTP client's failure texts are long: what does not fit on one line wraps onto the
+// second at a word boundary, what does not fit on two ends in "\u2026", and the tooltip
+// then holds the whole text. Texts that fit are drawn as a plain label draws them.
+TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
+    ShowWithoutActivation();
+    TLabel* label = MainForm->StatusLabel;
+    enum TDrawn { AsItStands, Wrapped, BrokenInAWord, Elided };
+    struct Row {
+        const char* name;
+        QString text;
+        TDrawn drawn;
+    };
+    const Row rows[] = {
+        {"TLS failure", TlsFailure, Wrapped},
+        {"no connection", NoConnection, Wrapped},
+        {"too slow",
+         QStringLiteral("Operation too slow. Less than 147 bytes/sec transferred the last 7 "
+                        "seconds"),
+         Wrapped},
+        {"too long for two lines",
+         NoConnection + QLatin1Char(' ') + NoConnection + QLatin1Char(' ') + NoConnection, Elided},
+        {"one token longer than a line",
+         QStringLiteral("https://climatereanalyzer.org/wx_frames/gfs/ds/"
+                        "gfs_world-ced_prcp-tcld-topo_1-day.png?v=0123456789abcdef"),
+         BrokenInAWord},
+        {"status code", QStringLiteral("503"), AsItStands},
+        {"image error", QStringLiteral("Image Error"), AsItStands},
+        {"title and stamp", QStringLiteral("Ventrask\r\n5 Mar 2024 14:07:09"), AsItStands},
+    };
+    const QFontMetricsF fm(label->font(), label);
+    const int width = label->contentsRect().width();
+    auto picture = [label](const QString& text) {
+        label->setText(text);
+        return label->grab().toImage();
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QImage shot = picture(r.text);
+        EXPECT_EQ(label->text(), r.text);
+        const QString shown = label->ShownText();
+        if (r.drawn == AsItStands) {
+            EXPECT_EQ(shown, r.text);
+            EXPECT_EQ(label->toolTip(), QString());
+            label->SetLineLimit(0);
+            EXPECT_EQ(label->grab().toImage(), shot);
+            label->SetLineLimit(2);
+            continue;
+        }
+        EXPECT_EQ(label->toolTip(), r.text);
+        // Drawn as those lines are when they are the text.
+        EXPECT_EQ(picture(shown), shot);
+        EXPECT_GT(InkRows(shot, 0, shot.height() / 2), 3);
+        EXPECT_GT(InkRows(shot, shot.height() / 2, shot.height()), 3);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2) << shown.toStdString();
+        if (lines.size() != 2)
+            continue;
+        for (const QString& line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+        switch (r.drawn) {
+        case Wrapped:
+            // Broken at a blank, no earlier than the second line's first word needs.
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), r.text);
+            EXPECT_GT(fm.horizontalAdvance(lines[0] + QLatin1Char(' ') +
+                                           lines[1].section(QLatin1Char(' '), 0, 0)),
+                      width);
+            break;
+        case BrokenInAWord:
+            EXPECT_EQ(lines.join(QString()), r.text);
+            break;
+        case Elided:
+            EXPECT_TRUE(r.text.startsWith(lines[0] + QLatin1Char(' '))) << lines[0].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+            EXPECT_TRUE(r.text.mid(lines[0].size() + 1).startsWith(lines[1].chopped(1)));
+            break;
+        case AsItStands:
+            break;
+        }
+    }
+
+    // Wide enough for one line, the text stands as it is, with no tooltip.
+    label->setText(NoConnection);
+    MainForm->resize(1280, 480);
+    Pump(20);
+    ASSERT_EQ(label->width(), 1280 - 113);
+    EXPECT_EQ(label->ShownText(), NoConnection);
+    EXPECT_EQ(label->toolTip(), QString());
+    MainForm->resize(640, 480);
+    Pump(20);
+    ASSERT_EQ(label->width(), 640 - 113);
+    EXPECT_EQ(label->toolTip(), NoConnection);
 }
 
 } // namespace
