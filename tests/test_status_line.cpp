@@ -71,11 +71,13 @@ protected:
         CreateForms();
     }
 
-    // Shows the window at the design size; its activation would put the layer title back
-    // on the line while a test sets its own texts.
+    // Shows the window at the design size. Neither its activation nor the restore of its
+    // first frame may put a title or a download's failure on the line while a test sets
+    // its own texts.
     void ShowWithoutActivation() {
-        ShowMainForm();
         MainForm->OnActivate = nullptr;
+        FirstActivate = false;
+        ShowMainForm();
     }
 };
 
