@@ -173,8 +173,9 @@ TMainForm::TMainForm() {
     EarthSphere->MaterialSource = &EarthMaterialSource;
     NightSphere->MaterialSource = &NightLightSource;
     ClimateSphere->MaterialSource = &ClimateMaterial;
-    for (TMaterialSource* m : std::initializer_list<TMaterialSource*>{
-             &EarthMaterialSource, &NightLightSource, &ClimateMaterial})
+    for (TMaterialSource* m :
+         std::initializer_list<TMaterialSource*>{&EarthMaterialSource, &NightLightSource,
+                                                 &ClimateMaterial})
         Viewport3D1->WatchTexture(m->Texture);
     // The window draws before its first activation has chosen the layer, which
     // comes when the window manager gives the focus: until then the globe's place
@@ -212,8 +213,8 @@ TMainForm::TMainForm() {
         SetAlign(strip, TAlign::Bottom);
     };
     makeHalf(LeftLayout, Image2, Label1, Layout2, TAlign::Left, 283, QStringLiteral("LeftLayout"),
-             QStringLiteral("Image2"), QStringLiteral("Label1"), QStringLiteral("Rain"), 0xFF0000FF,
-             QStringLiteral("Layout2"), QStringLiteral(":/legend/rain.png"));
+             QStringLiteral("Image2"), QStringLiteral("Label1"), QStringLiteral("Rain"),
+             0xFF0000FF, QStringLiteral("Layout2"), QStringLiteral(":/legend/rain.png"));
     makeHalf(RightLayout, Image3, Label3, Layout3, TAlign::Right, 288,
              QStringLiteral("RightLayout"), QStringLiteral("Image3"), QStringLiteral("Label3"),
              QStringLiteral("Snow"), 0xFF48D1CC, QStringLiteral("Layout3"),
@@ -279,7 +280,8 @@ TMainForm::TMainForm() {
         connect(b, &QPushButton::clicked, this, [this, b] { TempsButtonClick(b); });
     connect(DayNightButton, &QPushButton::clicked, this,
             [this] { DayNightButtonClick(DayNightButton); });
-    connect(DrawerButton, &QPushButton::clicked, this, [this] { DrawerButtonClick(DrawerButton); });
+    connect(DrawerButton, &QPushButton::clicked, this,
+            [this] { DrawerButtonClick(DrawerButton); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { HelpButtonClick(HelpButton); });
     connect(SettingsButton, &QPushButton::clicked, this,
             [this] { SettingsButtonClick(SettingsButton); });
@@ -474,9 +476,7 @@ void TMainForm::DayNightButtonClick(QObject*) {
     MultiView1->HideMaster();
 }
 
-void TMainForm::DrawerButtonClick(QObject*) {
-    MultiView1->ShowMaster();
-}
+void TMainForm::DrawerButtonClick(QObject*) { MultiView1->ShowMaster(); }
 
 void TMainForm::HelpButtonClick(QObject*) {
     MultiView1->HideMaster();
@@ -488,13 +488,9 @@ void TMainForm::SettingsButtonClick(QObject*) {
     SettingsForm->ShowModal(SettingsModalResultProc);
 }
 
-void HelpModalResultProc(TModalResult) {
-    HelpForm->Close();
-}
+void HelpModalResultProc(TModalResult) { HelpForm->Close(); }
 
-void SettingsModalResultProc(TModalResult) {
-    SettingsForm->Close();
-}
+void SettingsModalResultProc(TModalResult) { SettingsForm->Close(); }
 
 // ---- Globe navigation ------------------------------------------------------
 // Each named result is rounded to single precision when formed; the terms in
@@ -537,8 +533,8 @@ void TMainForm::Viewport3D1Gesture(QObject*, const TGestureEventInfo& EventInfo,
     if (EventInfo.GestureID != igiZoom)
         return;
     if (!(EventInfo.Flags & gfBegin) && !(EventInfo.Flags & gfEnd)) {
-        float z =
-            float(double(EventInfo.Distance - FLastDistance) * 0.1 + double(Camera1->Position.Z()));
+        float z = float(double(EventInfo.Distance - FLastDistance) * 0.1 +
+                        double(Camera1->Position.Z()));
         if (z < -30)
             z = -30;
         if (z > -10)

@@ -37,6 +37,4 @@ void AssignSphereTags() {
     MainForm->DayNightButton->Tag = 5;
 }
 
-int GetCurrentSphere() {
-    return LayerState.CurrentSphere();
-}
+int GetCurrentSphere() { return LayerState.CurrentSphere(); }

@@ -31,7 +31,8 @@ TEST(LayerStateRules, AMapGoesWhereItsLayerIsChosenOrOnView) {
         {"the layer chosen", [](TLayerState& s) { s.Choose(2); }, 2, TMapUse::Show},
         {"the layer on view while another is chosen", [](TLayerState& s) { s.Choose(3); }, 0,
          TMapUse::Refresh},
-        {"neither chosen nor on view", [](TLayerState& s) { s.Choose(3); }, 1, TMapUse::CacheOnly},
+        {"neither chosen nor on view", [](TLayerState& s) { s.Choose(3); }, 1,
+         TMapUse::CacheOnly},
         {"on view before day/night was shown",
          [](TLayerState& s) {
              s.Choose(5);

@@ -76,8 +76,8 @@ TEST_F(MainWindow, SceneMatchesTheDesign) {
         float size;
         float opacity;
     };
-    for (const Row& r : {Row{MainForm->NightSphere, 10.1f, 0.8f}, Row{MainForm->EarthSphere, 10, 1},
-                         Row{MainForm->ClimateSphere, 10, 1}}) {
+    for (const Row& r : {Row{MainForm->NightSphere, 10.1f, 0.8f},
+                         Row{MainForm->EarthSphere, 10, 1}, Row{MainForm->ClimateSphere, 10, 1}}) {
         SCOPED_TRACE(r.sphere->Name.toStdString());
         EXPECT_FLOAT_EQ(r.sphere->Width(), r.size);
         EXPECT_FLOAT_EQ(r.sphere->Opacity(), r.opacity);
