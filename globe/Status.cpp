@@ -39,6 +39,7 @@ QString WithoutZone(const QString& format) {
     out.remove(emptyBrackets);
     return out.trimmed();
 }
+
 // What the status line says, a refused settings save aside, and whether that is the normal
 // text: a title over the time of showing.
 QString Said;
