@@ -18,6 +18,11 @@ inline bool WriteLayerPng(const QString& path, QColor colour, int width = 1041, 
     return image.save(path, "PNG");
 }
 
+inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 inline bool SetLastWriteTime(const QString& path, const QDateTime& time) {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) &&

@@ -445,11 +445,7 @@ TEST_F(Download, DamagedCacheFileIsDeletedAndFetchedAgain) {
         if (linked) {
             ASSERT_TRUE(QFile::link(elsewhere, cache));
         }
-        {
-            QFile damaged(file);
-            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-            damaged.write("\x89PNG\r\n\x1a\nbroken");
-        }
+        ASSERT_TRUE(WriteBytes(file, "\x89PNG\r\n\x1a\nbroken"));
         ASSERT_TRUE(IsImageFresh(0));
         Route(0, QStringLiteral("slow:300:sample.png"));
         MainForm->DayNightButtonClick(MainForm->DayNightButton);
@@ -671,7 +667,8 @@ TEST_F(Download, FirstStartWithoutAMapShowsTheEarth) {
         if (row.remembered != 0)
             SaveLastSphere(row.remembered);
         const QString title = QString::fromLatin1(row.title) + QStringLiteral("\r\n");
-        Route(row.remembered, QStringLiteral("status:503"));
+        // Late enough that the activation comes first.
+        Route(row.remembered, QStringLiteral("pause:500:status:503"));
         ShowMainForm();
         MainForm->FormActivate(MainForm);
         EXPECT_TRUE(MainForm->StatusLabel->text().startsWith(title));

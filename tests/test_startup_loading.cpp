@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DriverWarmup.h"
 #include "platform/Exceptions.h"
+#include "platform/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +32,6 @@ namespace {
 
 QImage Decoded(const QString& path) {
     return QImage(path).convertToFormat(TBitmap::PixelFormat);
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 class PendingBitmap : public ::testing::Test {
@@ -264,8 +260,7 @@ TEST_F(StartupLoading, RememberedMapChangedBeforeItIsRestored) {
         ASSERT_TRUE(WriteLayerPng(TempsPath(), Qt::red, 200, 100));
         CreateForms();
         ASSERT_TRUE(row.meanwhile(TempsPath()));
-        Start();
-        Activate();
+        Start(); // its first frame restores the layer
         const TBitmap& climate = MainForm->ClimateMaterial.Texture;
         EXPECT_EQ(GetCurrentSphere(), 0);
         if (row.expected.isValid()) {
@@ -437,10 +432,13 @@ TEST_F(StartupLoading, AWindowShownWithoutTheFocusShowsTheGlobe) {
         {"day/night remembered", [this] { Remember(5); }, 5, QStringLiteral("Day / Night"),
          [] { return static_cast<QWidget*>(nullptr); }, false},
     };
+    // A first download that neither ends nor fails while the window is looked at.
+    TSilentListener silent;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.arrange();
         CreateForms();
+        HttpClient->ImageHost = QStringLiteral("orbiview.test:%1").arg(silent.Port());
         // Nothing activates this window: neither the window system nor the application.
         MainForm->OnActivate = nullptr;
         AppEventService->SetApplicationEventHandler(nullptr);
