@@ -300,13 +300,18 @@ TMainForm::TMainForm() {
     // A window manager that keeps the focus where the user is shows the window without
     // activating it: once its first frame is on screen (one that uploaded the night lights,
     // which no layer draws before Day/Night), the window does what the first activation would.
+    // Queued, so the restore runs outside the frame's delivery and after an activation that
+    // has come meanwhile; showing the layer clears FirstActivate.
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = connect(Viewport3D1, &QOpenGLWidget::frameSwapped, this, [this, firstFrame] {
         disconnect(*firstFrame);
-        if (FirstActivate) {
-            FirstShow();
-            FirstActivate = false;
-        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FirstActivate)
+                    FirstShow();
+            },
+            Qt::QueuedConnection);
     });
     // Once the first layer is on screen, the Earth, unless it is that globe,
     // decodes on a worker: switching to the day/night layer then only uploads

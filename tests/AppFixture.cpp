@@ -70,6 +70,8 @@ void AppFixture::ShowMainForm(int width, int height) {
     t.start();
     while (MainForm->Viewport3D1->FramesDrawn() == before && t.elapsed() < 5000)
         Pump(10);
+    // What the first frame queued: the restore of a window that no activation has reached.
+    Pump(0);
 }
 
 void AppFixture::Pump(int ms) {

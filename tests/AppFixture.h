@@ -23,7 +23,8 @@ protected:
 
     // Creates the windows (each global set before its creation handler).
     void CreateForms();
-    // Shows the main window and waits until it has painted a frame.
+    // Shows the main window and waits until it has painted a frame and run what that frame
+    // queued.
     void ShowMainForm(int width = 640, int height = 480);
     // Processes pending events for a bounded time.
     static void Pump(int ms = 50);
