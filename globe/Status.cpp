@@ -47,7 +47,8 @@ bool SaidNormal = false;
 
 // The one place that composes the line. A refused settings save stays in sight on the
 // second line, in place of the time or under a failure, until a save succeeds: what the user
-// changes meanwhile is not kept yet.
+// changes meanwhile is not kept yet. The label gives each line of the text a line of its own,
+// so a long failure is cut short on the first rather than pushing the refusal out.
 void WriteStatusLine() {
     QString text = Said;
     if (LayerState.SaveRefused()) {

@@ -271,45 +271,59 @@ QRect TLabel::TextRect() const {
 
 namespace {
 // The lines text is drawn in within width, at most limit of them; none when it fits as it
-// stands. Read as QPainter draws a plain text: CR is a blank, LF a line break.
+// stands. Read as QPainter draws a plain text: CR LF and LF break the line, a lone CR is a
+// blank. A line break always starts a line of its own, so a paragraph wraps onto further
+// lines only while each later one keeps a line; what does not fit in a paragraph's share
+// ends in "…". The last line takes what is left, the paragraphs joined by single blanks.
 QStringList LinesWithin(const QString& text, const QFont& font, const QPaintDevice* device,
                         qreal width, int limit) {
-    const QStringList paragraphs =
-        QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).split(QLatin1Char('\n'));
+    QStringList paragraphs = QString(text)
+                                 .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                 .split(QLatin1Char('\n'));
+    for (QString& p : paragraphs)
+        while (!p.isEmpty() && p.back().isSpace())
+            p.chop(1);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
-    // Where the last line that fits starts, to elide the rest from there.
-    int restParagraph = -1, restStart = 0;
-    for (int p = 0; p < paragraphs.size() && lines.size() <= limit; ++p) {
-        QTextLayout layout(paragraphs[p], font, device);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        // Each line takes at least one character, so this ends within the paragraph.
-        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() <= limit;
-             line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() == limit - 1) {
-                restParagraph = p;
-                restStart = line.textStart();
+    for (int p = 0; p < paragraphs.size() && lines.size() < limit; ++p) {
+        const QString& paragraph = paragraphs[p];
+        const int later = int(paragraphs.size()) - 1 - p;
+        const int share = std::max(1, limit - int(lines.size()) - later);
+        const bool lastLine = int(lines.size()) + share >= limit;
+        // Where its lines start, as far as one past its share.
+        QList<int> starts{0};
+        if (!paragraph.isEmpty()) {
+            starts.clear();
+            QTextLayout layout(paragraph, font, device);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            // Each line takes at least one character, so this ends within the paragraph.
+            for (QTextLine line = layout.createLine(); line.isValid() && starts.size() <= share;
+                 line = layout.createLine()) {
+                line.setLineWidth(width);
+                starts << line.textStart();
             }
-            lines << paragraphs[p].mid(line.textStart(), line.textLength());
+            layout.endLayout();
         }
-        layout.endLayout();
+        const bool overflows = starts.size() > share || (lastLine && later > 0);
+        const int whole = overflows ? share - 1 : int(starts.size());
+        for (int l = 0; l < whole; ++l)
+            lines << paragraph.mid(starts[l],
+                                   l + 1 < starts.size() ? starts[l + 1] - starts[l] : -1);
+        if (overflows) {
+            QStringList rest{paragraph.mid(starts[whole])};
+            if (lastLine)
+                rest += paragraphs.mid(p + 1);
+            lines << QFontMetricsF(font, device)
+                         .elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, width);
+        }
     }
-    if (lines.size() == paragraphs.size() && lines.size() <= limit)
-        return QStringList();
     for (QString& l : lines)
         while (!l.isEmpty() && l.back().isSpace())
             l.chop(1);
-    if (lines.size() > limit) {
-        QStringList rest = paragraphs.mid(restParagraph);
-        rest[0] = rest[0].mid(restStart);
-        lines.resize(limit);
-        lines.back() = QFontMetricsF(font, device)
-                           .elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, width);
-    }
-    return lines;
+    return lines == paragraphs ? QStringList() : lines;
 }
 } // namespace
 
@@ -320,7 +334,9 @@ void TLabel::BreakIntoLines() {
                  ? LinesWithin(FBrokenText, font(), this, r.width(), FLineLimit)
                  : QStringList();
     if (FLineLimit > 0)
-        setToolTip(FLines.isEmpty() ? QString() : FBrokenText);
+        setToolTip(FLines.isEmpty()
+                       ? QString()
+                       : QString(FBrokenText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TLabel::paintEvent(QPaintEvent* e) {

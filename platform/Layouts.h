@@ -92,10 +92,11 @@ public:
     void setText(const QString& text);
 
     // With a limit, a plain text wider than the label is drawn on up to that many lines,
-    // broken at word boundaries (a word wider than a line anywhere); the last line ends in
-    // "…" when the rest does not fit. The tooltip then holds the whole text, and text()
-    // stays the whole text. A text that fits is drawn as QLabel draws it. 0: no limit,
-    // QLabel's drawing.
+    // broken at word boundaries (a word wider than a line anywhere). Each line break of the
+    // text starts a line of its own: a paragraph wraps only onto lines that no later one
+    // needs, and ends in "…" where it does not fit in them. The tooltip then holds the whole
+    // text, and text() stays the whole text. A text that fits is drawn as QLabel draws it.
+    // 0: no limit, QLabel's drawing.
     void SetLineLimit(int lines);
     // The text as drawn: its lines joined by line breaks, or text() when it fits.
     QString ShownText() const;

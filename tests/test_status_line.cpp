@@ -4,6 +4,8 @@
 
 #include "globe/GlobeOps.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
 
@@ -318,6 +320,103 @@ TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
     Pump(20);
     ASSERT_EQ(label->width(), 640 - 113);
     EXPECT_EQ(label->toolTip(), NoConnection);
+}
+
+// While a refused save stands, a failure keeps the first line to itself, ending in "\u2026"
+// where it does not fit, and "Cannot Save Settings" stands whole on the second, however
+// narrow the window and whether the indicator turns or not. Without the refusal the same
+// failure wraps onto both lines.
+TEST_F(StatusLine, ARefusedSaveKeepsALineOfItsOwnUnderALongFailureAtEveryWidth) {
+    ShowWithoutActivation();
+    TLabel* label = MainForm->StatusLabel;
+    TAniIndicator* indicator = MainForm->AniIndicator1;
+    const QFontMetricsF fm(label->font(), label);
+    const QString failures[] = {
+        NoConnection,
+        TlsFailure,
+        QStringLiteral("Connection reset by peer"),
+        QStringLiteral("503"),
+    };
+    // The lines drawn, checked against a picture of those lines as the text.
+    auto drawnLines = [label](const QString& text) {
+        label->setText(text);
+        const QImage shot = label->grab().toImage();
+        const QString shown = label->ShownText();
+        label->setText(shown);
+        EXPECT_EQ(label->grab().toImage(), shot) << "not drawn as " << shown.toStdString();
+        label->setText(text);
+        const QStringList lines = QString(shown)
+                                      .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                      .split(QLatin1Char('\n'));
+        if (lines.size() == 2) {
+            EXPECT_GT(InkRows(shot, 0, shot.height() / 2), 3);
+            EXPECT_GT(InkRows(shot, shot.height() / 2, shot.height()), 3);
+        }
+        return lines;
+    };
+    // Whether line is text whole, or its start ending in "\u2026".
+    auto wholeOrItsStart = [](const QString& line, const QString& text) {
+        return line == text ||
+               (line.endsWith(QChar(0x2026)) && text.startsWith(line.chopped(1).trimmed()));
+    };
+    for (const int windowWidth : {640, 560, 520, 480, 320}) {
+        MainForm->resize(windowWidth, 480);
+        Pump(20);
+        for (const bool turning : {false, true}) {
+            indicator->setEnabled(turning);
+            indicator->setVisible(turning);
+            const int width = label->contentsRect().width();
+            ASSERT_EQ(label->x() + label->width(), windowWidth - 13);
+            for (const QString& failure : failures) {
+                SCOPED_TRACE(std::to_string(windowWidth) + (turning ? " px, turning: " : " px: ") +
+                             failure.toStdString());
+                ShowLoadError(failure);
+                const QStringList alone = drawnLines(label->text());
+                ASSERT_FALSE(alone.isEmpty());
+                if (fm.horizontalAdvance(failure) > width) {
+                    // Both lines are the failure's, the second going on where the first stops.
+                    ASSERT_EQ(alone.size(), 2);
+                    EXPECT_TRUE(failure.startsWith(alone[0] + QLatin1Char(' ')) ||
+                                failure.startsWith(alone[0]));
+                    EXPECT_TRUE(wholeOrItsStart(alone[1], failure.mid(alone[0].size()).trimmed()))
+                        << alone[1].toStdString();
+                }
+
+                QFile::remove(Home() + QStringLiteral("Orbiview.ini"));
+                ASSERT_TRUE(QDir(Home()).mkdir(QStringLiteral("Orbiview.ini")));
+                EXPECT_TRUE(
+                    MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+                ASSERT_TRUE(LayerState.SaveRefused());
+                ShowLoadError(failure);
+                const QStringList lines = drawnLines(label->text());
+                ASSERT_EQ(lines.size(), 2) << label->ShownText().toStdString();
+                EXPECT_EQ(lines[1], CannotSaveSettingsMessage);
+                EXPECT_TRUE(wholeOrItsStart(lines[0], failure)) << lines[0].toStdString();
+                for (const QString& line : lines)
+                    EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
+                EXPECT_EQ(label->toolTip(), lines[0] == failure ? QString()
+                                                                : failure + QLatin1Char('\n') +
+                                                                      CannotSaveSettingsMessage);
+
+                ASSERT_TRUE(QDir(Home()).rmdir(QStringLiteral("Orbiview.ini")));
+                EXPECT_TRUE(
+                    MainForm->HandleAppEvent(TApplicationEvent::EnteredBackground, nullptr));
+                ASSERT_FALSE(LayerState.SaveRefused());
+                EXPECT_EQ(label->text(), failure);
+            }
+        }
+    }
+    indicator->setEnabled(false);
+    indicator->setVisible(false);
+    MainForm->resize(640, 480);
+    Pump(20);
+    // The title and the time stand as they are under a refusal; more lines than the label
+    // has join the last one with single blanks.
+    label->setText(QStringLiteral("Ventrask\r\n") + CannotSaveSettingsMessage);
+    EXPECT_EQ(label->ShownText(), label->text());
+    EXPECT_EQ(label->toolTip(), QString());
+    label->setText(QStringLiteral("Ventrask\r\n503\r\n") + CannotSaveSettingsMessage);
+    EXPECT_EQ(label->ShownText(), QStringLiteral("Ventrask\n503 ") + CannotSaveSettingsMessage);
 }
 
 } // namespace
