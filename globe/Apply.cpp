@@ -13,8 +13,10 @@ const QString CannotSaveMessage = QStringLiteral("Cannot Save File");
 namespace {
 
 // The cut on the globe and, for a chosen layer, the layer on view: both or neither. A texture
-// whose change fails after it has taken the map (an upload out of memory) still gets the
-// title and legend that name it before the error goes on.
+// that refuses the map (its conversion out of memory) changes nothing; one whose change
+// notice fails after it has taken the map (the view's repaint request) still gets the title
+// and legend that name it before the error goes on. The cut is in the texture's format
+// already, so it is shared, not converted.
 void PutOnGlobe(const TBitmap& cut, int Kind, TLayerState::TMapUse use) {
     TBitmap& texture = MainForm->ClimateMaterial.Texture;
     const quint64 before = texture.Revision();

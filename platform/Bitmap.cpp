@@ -75,8 +75,11 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::Assign(const QImage& image) {
-    // Converted first: a conversion that fails leaves the bitmap as it was.
+    // Converted first: a conversion that fails leaves the bitmap as it was. Qt reports one
+    // that runs out of memory by a null image, not by an exception.
     QImage converted = image.isNull() ? QImage() : image.convertToFormat(PixelFormat);
+    if (converted.isNull() && !image.isNull())
+        throw EPlatformError(QStringLiteral("Out of memory"));
     FPending = {};
     FHeldSize = QSize();
     FImage = std::move(converted);

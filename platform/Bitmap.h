@@ -34,6 +34,9 @@ public:
     void SetWidth(int width) { SetSize(width, Height()); }
     void SetHeight(int height) { SetSize(Width(), height); }
 
+    // Takes the pixels in PixelFormat. A conversion that fails (out of memory) throws
+    // EPlatformError and leaves the bitmap as it was; a source already in PixelFormat is
+    // shared, not converted.
     void Assign(const TBitmap& source);
     void Assign(const QImage& image);
     // Takes a copy that shares no pixels with source, so neither bitmap's first

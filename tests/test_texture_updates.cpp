@@ -9,11 +9,13 @@
 #include "globe/DayNight.h"
 #include "globe/GlobeOps.h"
 #include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
 #include "platform/MipChain.h"
 #include "platform/Viewport3D.h"
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -123,6 +125,35 @@ TEST(BitmapChanges, CopyWithinOneBitmapReadsTheOriginal) {
                                       original.pixel(r.rect.topLeft() + QPoint(x, y)));
         EXPECT_EQ(bitmap.Image(), expected);
     }
+}
+
+// A source in another format is converted before anything is replaced: one whose conversion
+// Qt refuses (a null image, out of memory) throws and leaves pixels, changes and revision
+// as they were. A source in the bitmap's own format, as the download's cut is, is shared.
+TEST(BitmapChanges, AnAssignThatCannotConvertLeavesTheBitmapAsItWas) {
+    const QImage before = Noise(30, 20, 3);
+    TBitmap bitmap;
+    bitmap.Assign(before);
+    bitmap.TakeChanges();
+    const quint64 revision = bitmap.Revision();
+    int notified = 0;
+    bitmap.OnChanged = [&] { ++notified; };
+
+    // One bit a pixel fits; four bytes a pixel are more than a QImage line may hold.
+    QImage tooWide(INT_MAX / 32 + 1, 1, QImage::Format_Mono);
+    ASSERT_FALSE(tooWide.isNull());
+    tooWide.fill(1);
+    EXPECT_THROW(bitmap.Assign(tooWide), EPlatformError);
+    EXPECT_EQ(bitmap.Image(), before);
+    EXPECT_EQ(bitmap.Revision(), revision);
+    EXPECT_EQ(notified, 0);
+    EXPECT_FALSE(bitmap.TakeChanges().Full);
+
+    const QImage own = Noise(30, 20, 4);
+    bitmap.Assign(own);
+    EXPECT_EQ(bitmap.Image().constBits(), own.constBits());
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(bitmap.TakeChanges().Full);
 }
 
 // Pixels handed over to a view come back, once and on the reading thread, to
