@@ -106,8 +106,9 @@ TMainForm::TMainForm() {
     StatusLabel->setGeometry(100, 2, 527, 39);
     AnchorRight(StatusLabel, 13);
     // The indicator is drawn over the label's left end; while it turns, the text
-    // starts right of it.
-    KeepRightOf(StatusLabel, AniIndicator1, 5);
+    // starts right of it, close enough that "Cannot Save Settings" still fits whole
+    // beside it in a window 320 wide.
+    KeepRightOf(StatusLabel, AniIndicator1, 4);
     SetFontSize(StatusLabel, 16);
     StatusLabel->setWordWrap(false);
     // The two lines of title and time; a long failure text wraps onto the second.
@@ -404,12 +405,12 @@ void TMainForm::FirstShow() {
     ShowSphere(GetCurrentSphere());
 }
 
+// Both ways end in ShowSphere, which clears FirstActivate.
 void TMainForm::FormActivate(QObject*) {
     if (FirstActivate)
         FirstShow();
     else
         ShowSphere(GetCurrentSphere());
-    FirstActivate = false;
 }
 
 bool TMainForm::HandleAppEvent(TApplicationEvent AAppEvent, QObject*) {

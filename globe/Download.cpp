@@ -92,7 +92,7 @@ QString SphereUrl(int Kind) {
 
 void load_from_internet(int pic_type) {
     // A second transfer of the same map would only hold a download thread; the running
-    // one serves this choice too, and the status line stays as that download left it.
+    // one serves this choice too, and the status line stays as its last writer left it.
     if (!LayerState.StartDownload(pic_type))
         return;
     ClearStatus();
@@ -121,7 +121,7 @@ void FetchSphereTask(int pic_type) {
 bool DownloadImage(const QString& Url, QByteArray& Stream, QString& Error) {
     if (!HttpClient)
         throw EPlatformError(QStringLiteral("No HTTP client"));
-    // Without a response the client has reported the error through OnRequestError too.
+    // Without a response Error holds the client's text, which the completion shows.
     const std::optional<THttpResponse> Response = HttpClient->Get(Url, Stream, &Error);
     if (!Response)
         return false;

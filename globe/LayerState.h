@@ -92,7 +92,8 @@ private:
     bool TakesTheGlobe(TSphereKind Kind) const { return Kind != NoLayer && Kind == ChosenSphere(); }
 
     TSphereKind FChosen = NoLayer;
-    // The chosen layer's download failed with no map of it to show.
+    // The chosen layer's download failed: until the next choice, the choice is the layer on
+    // view, which is the chosen layer itself once its cached map is shown.
     bool FChoiceFailed = false;
     TSphereKind FCurrent = 0;
     // What the settings file held when last read or written.

@@ -341,11 +341,11 @@ bool OnlySpace(const QImage& frame) {
     return true;
 }
 
-// With no fresh map cached, the Earth is the first globe. The window draws before its
-// first activation chooses the layer (the window manager gives the focus after the
-// window is mapped): those frames must show no globe, rather than the design's spheres
-// (a black climate sphere under the city lights), and the first globe is the Earth, which
-// decodes on a worker while the window is shown.
+// With no fresh map cached, the Earth is the first globe. The window's first frame comes
+// before anything chooses the layer: the restore runs after it (or at an activation that
+// comes sooner). That frame must show no globe, rather than the design's spheres (a black
+// climate sphere under the city lights), and the first globe is the Earth, which decodes on
+// a worker while the window is shown.
 TEST_F(StartupLoading, FirstGlobeIsTheEarthWhenNoFreshMapIsCached) {
     struct Row {
         const char* name;
@@ -485,7 +485,9 @@ bool EarthDrawn() {
 
 TEST_F(StartupLoading, OnlyASphereRepeatedExactlyIsLeftUndrawn) {
     CreateForms();
-    // Frames show the scene once a layer is shown; here the design's spheres stand.
+    // Frames show the scene once a layer is shown; here the design's spheres stand, also
+    // where a window manager activates the window.
+    MainForm->OnActivate = nullptr;
     FirstActivate = false;
     ShowMainForm();
     EXPECT_FALSE(EarthDrawn()) << "the design's climate sphere covers the Earth";
