@@ -602,13 +602,20 @@ TEST_F(Download, ReturningFromAnotherProgramKeepsTheChoiceAndTheWindowsOverIt) {
 }
 
 // One transfer a layer: clicks on a layer whose download stalls wait for that download, and
-// leave the download threads free, so another layer's map arrives at once.
+// leave the download threads free, so another layer's map arrives at once. They leave the
+// status line as its last writer left it, here Day/Night clicked meanwhile.
 TEST_F(Download, ClicksOnAStalledLayerStartOneTransferAndHoldNoOtherBack) {
     HttpClient->ResponseTimeout = 60000;
     Route(3, QStringLiteral("hang"));
     Route(2, QStringLiteral("file:sample.png"));
-    for (int click = 0; click < 8; ++click)
+    Click(3);
+    EXPECT_EQ(MainForm->StatusLabel->text(), QString());
+    MainForm->DayNightButtonClick(MainForm->DayNightButton);
+    const QString dayNight = MainForm->StatusLabel->text();
+    ASSERT_TRUE(dayNight.startsWith(QLatin1String("Day / Night\r\n"))) << dayNight.toStdString();
+    for (int click = 1; click < 8; ++click)
         Click(3);
+    EXPECT_EQ(MainForm->StatusLabel->text(), dayNight);
     Click(2);
     ASSERT_TRUE(PumpUntil([] { return QFileInfo::exists(SphereImagePath(2)); }, 15000))
         << "wind waited for pressure's transfers";

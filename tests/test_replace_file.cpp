@@ -21,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -139,8 +140,17 @@ TEST(ReplaceFile, ReadOnlyTargetInAWritableFolderIsRefused) {
 // no file can be made there, the save is refused and the links left as they are.
 TEST(ReplaceFile, SymbolicLinkIsKeptWhetherItsTargetExistsOrNot) {
     struct Link {
-        const char* name; // in the temporary folder; "@" is the file the writer saves
-        const char* text; // what it points to; one starting with "/" lies in the folder too
+        std::string name; // in the temporary folder; "@" is the file the writer saves
+        std::string text; // what it points to; one starting with "/" lies in the folder too
+    };
+    // n links in a row from "@" to a missing "target", as many hops as the kernel follows
+    // in one path, or one more.
+    const auto chain = [](int n) {
+        std::vector<Link> links;
+        for (int i = 0; i < n; ++i)
+            links.push_back({i == 0 ? "@" : "link" + std::to_string(i),
+                             i + 1 == n ? "target" : "link" + std::to_string(i + 1)});
+        return links;
     };
     struct Row {
         const char* name;
@@ -173,10 +183,12 @@ TEST(ReplaceFile, SymbolicLinkIsKeptWhetherItsTargetExistsOrNot) {
          0},
         {"link into a missing folder", {{"@", "missing/target"}}, nullptr, nullptr, false, ENOENT},
         {"loop of links", {{"@", "other"}, {"other", "@"}}, nullptr, nullptr, false, ELOOP},
+        {"chain of 40 links", chain(40), nullptr, "target", false, 0},
+        {"chain of 41 links", chain(41), nullptr, nullptr, false, ELOOP},
     };
     for (const TWriter& writer : Writers()) {
-        const auto name = [&writer](const char* name) {
-            return QString::fromLatin1(std::strcmp(name, "@") == 0 ? writer.file : name);
+        const auto name = [&writer](const std::string& name) {
+            return name == "@" ? QString::fromLatin1(writer.file) : QString::fromStdString(name);
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(writer.name) + ", " + row.name);
@@ -187,9 +199,10 @@ TEST(ReplaceFile, SymbolicLinkIsKeptWhetherItsTargetExistsOrNot) {
             }
             std::vector<std::pair<QString, QByteArray>> links; // path, text
             for (const Link& link : row.links) {
-                const QByteArray text = link.text[0] == '/'
-                                            ? QFile::encodeName(dir.path()) + link.text
-                                            : QFile::encodeName(name(link.text));
+                const QByteArray text =
+                    link.text[0] == '/'
+                        ? QFile::encodeName(dir.path()) + QByteArray::fromStdString(link.text)
+                        : QFile::encodeName(name(link.text));
                 links.emplace_back(dir.filePath(name(link.name)), text);
                 ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(links.back().first)), 0);
             }
