@@ -271,16 +271,14 @@ QRect TLabel::TextRect() const {
 
 namespace {
 // The lines text is drawn in within width, at most limit of them; none when it fits as it
-// stands. Read as QPainter draws a plain text: CR LF and LF break the line, a lone CR is a
-// blank. A line break always starts a line of its own, so a paragraph wraps onto further
+// stands. LF breaks the line and a CR is a blank, as QPainter draws a plain text (CR LF comes
+// as LF). A line break always starts a line of its own, so a paragraph wraps onto further
 // lines only while each later one keeps a line; what does not fit in a paragraph's share
 // ends in "…". The last line takes what is left, the paragraphs joined by single blanks.
 QStringList LinesWithin(const QString& text, const QFont& font, const QPaintDevice* device,
                         qreal width, int limit) {
-    QStringList paragraphs = QString(text)
-                                 .replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                                 .split(QLatin1Char('\n'));
+    QStringList paragraphs =
+        QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).split(QLatin1Char('\n'));
     for (QString& p : paragraphs)
         while (!p.isEmpty() && p.back().isSpace())
             p.chop(1);
@@ -293,9 +291,10 @@ QStringList LinesWithin(const QString& text, const QFont& font, const QPaintDevi
         const int share = std::max(1, limit - int(lines.size()) - later);
         const bool lastLine = int(lines.size()) + share >= limit;
         // Where its lines start, as far as one past its share.
-        QList<int> starts{0};
-        if (!paragraph.isEmpty()) {
-            starts.clear();
+        QList<int> starts;
+        if (paragraph.isEmpty()) {
+            starts << 0;
+        } else {
             QTextLayout layout(paragraph, font, device);
             layout.setTextOption(option);
             layout.beginLayout();
@@ -329,14 +328,14 @@ QStringList LinesWithin(const QString& text, const QFont& font, const QPaintDevi
 
 void TLabel::BreakIntoLines() {
     FBrokenText = text();
+    // CR LF is one line break, as QPainter draws it.
+    const QString plain = QString(FBrokenText).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QRect r = TextRect();
     FLines = FLineLimit > 0 && r.width() > 0
-                 ? LinesWithin(FBrokenText, font(), this, r.width(), FLineLimit)
+                 ? LinesWithin(plain, font(), this, r.width(), FLineLimit)
                  : QStringList();
     if (FLineLimit > 0)
-        setToolTip(FLines.isEmpty()
-                       ? QString()
-                       : QString(FBrokenText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        setToolTip(FLines.isEmpty() ? QString() : plain);
 }
 
 void TLabel::paintEvent(QPaintEvent* e) {

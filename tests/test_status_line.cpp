@@ -81,6 +81,16 @@ protected:
         FirstActivate = false;
         ShowMainForm();
     }
+    // The status label showing text, as drawn.
+    static QImage Picture(const QString& text) {
+        MainForm->StatusLabel->setText(text);
+        return MainForm->StatusLabel->grab().toImage();
+    }
+    // The activity indicator switched as downloads switch it.
+    static void Turn(bool on) {
+        MainForm->AniIndicator1->setEnabled(on);
+        MainForm->AniIndicator1->setVisible(on);
+    }
 };
 
 TEST_F(StatusLine, TitleOfTheLayerOverTheClockReading) {
@@ -149,14 +159,9 @@ TEST_F(StatusLine, FailureTextsReplaceTheWholeLine) {
 // CR LF must read as one line break: the CR draws nothing.
 TEST_F(StatusLine, CarriageReturnDrawsNoGlyph) {
     ShowMainForm();
-    TLabel* label = MainForm->StatusLabel;
-    auto picture = [label](const QString& text) {
-        label->setText(text);
-        return label->grab().toImage();
-    };
-    const QImage crlf = picture(QStringLiteral("Ventrask\r\n5 Mar 2024 14:07:09"));
-    const QImage lf = picture(QStringLiteral("Ventrask\n5 Mar 2024 14:07:09"));
-    const QImage oneLine = picture(QStringLiteral("Ventrask 5 Mar 2024 14:07:09"));
+    const QImage crlf = Picture(QStringLiteral("Ventrask\r\n5 Mar 2024 14:07:09"));
+    const QImage lf = Picture(QStringLiteral("Ventrask\n5 Mar 2024 14:07:09"));
+    const QImage oneLine = Picture(QStringLiteral("Ventrask 5 Mar 2024 14:07:09"));
     EXPECT_EQ(crlf, lf);
     EXPECT_NE(crlf, oneLine);
     // Ink in both halves of the label: two lines.
@@ -170,11 +175,6 @@ TEST_F(StatusLine, TextStandsClearOfTheTurningIndicator) {
     ShowWithoutActivation();
     TAniIndicator* indicator = MainForm->AniIndicator1;
     TLabel* label = MainForm->StatusLabel;
-    // As downloads switch it.
-    auto turn = [indicator](bool on) {
-        indicator->setEnabled(on);
-        indicator->setVisible(on);
-    };
     // The toolbar's first column that the text inks. No events run between the two grabs,
     // so the indicator stands still.
     auto firstInk = [label](const QString& text) {
@@ -197,11 +197,11 @@ TEST_F(StatusLine, TextStandsClearOfTheTurningIndicator) {
     const int indicatorRight = indicator->geometry().right();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        turn(true);
+        Turn(true);
         ASSERT_TRUE(indicator->isVisible());
         EXPECT_GT(firstInk(r.text), indicatorRight);
         EXPECT_EQ(label->x() + label->width(), 627);
-        turn(false);
+        Turn(false);
         EXPECT_EQ(label->geometry(), QRect(100, 2, 527, 39));
         const int off = firstInk(r.text);
         EXPECT_GE(off, 100);
@@ -212,19 +212,19 @@ TEST_F(StatusLine, TextStandsClearOfTheTurningIndicator) {
     // again once it stops.
     const QFontMetricsF fm(label->font(), label);
     const int wide = label->contentsRect().width();
-    turn(true);
+    Turn(true);
     const int narrow = label->contentsRect().width();
-    turn(false);
+    Turn(false);
     QString text = QStringLiteral("Cannot");
     for (int i = 0; i < 200 && fm.horizontalAdvance(text) <= narrow; ++i)
         text += QStringLiteral(" ab");
     ASSERT_LE(fm.horizontalAdvance(text), wide);
     label->setText(text);
     EXPECT_EQ(label->ShownText(), text);
-    turn(true);
+    Turn(true);
     EXPECT_EQ(label->ShownText().split(QLatin1Char('\n')).join(QLatin1Char(' ')), text);
     EXPECT_EQ(label->toolTip(), text);
-    turn(false);
+    Turn(false);
     EXPECT_EQ(label->ShownText(), text);
     EXPECT_EQ(label->toolTip(), QString());
 }
@@ -260,13 +260,9 @@ TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
     };
     const QFontMetricsF fm(label->font(), label);
     const int width = label->contentsRect().width();
-    auto picture = [label](const QString& text) {
-        label->setText(text);
-        return label->grab().toImage();
-    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        const QImage shot = picture(r.text);
+        const QImage shot = Picture(r.text);
         EXPECT_EQ(label->text(), r.text);
         const QString shown = label->ShownText();
         if (r.drawn == AsItStands) {
@@ -279,7 +275,7 @@ TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
         }
         EXPECT_EQ(label->toolTip(), r.text);
         // Drawn as those lines are when they are the text.
-        EXPECT_EQ(picture(shown), shot);
+        EXPECT_EQ(Picture(shown), shot);
         EXPECT_GT(InkRows(shot, 0, shot.height() / 2), 3);
         EXPECT_GT(InkRows(shot, shot.height() / 2, shot.height()), 3);
         const QStringList lines = shown.split(QLatin1Char('\n'));
@@ -329,7 +325,6 @@ TEST_F(StatusLine, LongTextsWrapOntoTheSecondLine) {
 TEST_F(StatusLine, ARefusedSaveKeepsALineOfItsOwnUnderALongFailureAtEveryWidth) {
     ShowWithoutActivation();
     TLabel* label = MainForm->StatusLabel;
-    TAniIndicator* indicator = MainForm->AniIndicator1;
     const QFontMetricsF fm(label->font(), label);
     const QString failures[] = {
         NoConnection,
@@ -339,11 +334,9 @@ TEST_F(StatusLine, ARefusedSaveKeepsALineOfItsOwnUnderALongFailureAtEveryWidth) 
     };
     // The lines drawn, checked against a picture of those lines as the text.
     auto drawnLines = [label](const QString& text) {
-        label->setText(text);
-        const QImage shot = label->grab().toImage();
+        const QImage shot = Picture(text);
         const QString shown = label->ShownText();
-        label->setText(shown);
-        EXPECT_EQ(label->grab().toImage(), shot) << "not drawn as " << shown.toStdString();
+        EXPECT_EQ(Picture(shown), shot) << "not drawn as " << shown.toStdString();
         label->setText(text);
         const QStringList lines = QString(shown)
                                       .replace(QLatin1String("\r\n"), QLatin1String("\n"))
@@ -363,8 +356,7 @@ TEST_F(StatusLine, ARefusedSaveKeepsALineOfItsOwnUnderALongFailureAtEveryWidth) 
         MainForm->resize(windowWidth, 480);
         Pump(20);
         for (const bool turning : {false, true}) {
-            indicator->setEnabled(turning);
-            indicator->setVisible(turning);
+            Turn(turning);
             const int width = label->contentsRect().width();
             ASSERT_EQ(label->x() + label->width(), windowWidth - 13);
             for (const QString& failure : failures) {
@@ -406,8 +398,7 @@ TEST_F(StatusLine, ARefusedSaveKeepsALineOfItsOwnUnderALongFailureAtEveryWidth) 
             }
         }
     }
-    indicator->setEnabled(false);
-    indicator->setVisible(false);
+    Turn(false);
     MainForm->resize(640, 480);
     Pump(20);
     // The title and the time stand as they are under a refusal; more lines than the label
